@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
@@ -102,36 +101,9 @@ struct Vox_Info;
 
 namespace cuda_vars {
 
-// One variable of the table, of the type its row states. The address is
-// looked up on first use and kept (see Model_Variable: looked up again after
-// modules are loaded or unloaded).
+// One variable of the table, of the type its row states.
 template <typename T>
-class Var {
- public:
-  explicit constexpr Var(const char* name) : variable_(name) {}
-  Var(const Var&) = delete;
-  Var& operator=(const Var&) = delete;
-
-  // [any thread] The storage, NULL while its owner is not loaded.
-  T* Get() { return variable_.As<T>(); }
-  // [any thread] For a pointer variable, what it holds: NULL when unbound or
-  // unset. Device pointers are read under the GPU lock.
-  T Value()
-    requires std::is_pointer_v<T>
-  {
-    T* slot = Get();
-    return slot != nullptr ? *slot : nullptr;
-  }
-  // [any thread] True when a pointer variable holds a pointer.
-  bool Holds()
-    requires std::is_pointer_v<T>
-  {
-    return Value() != nullptr;
-  }
-
- private:
-  Model_Variable variable_;
-};
+using Var = Typed_Variable<T>;
 
 #define VORLAN_CUDA_VARIABLE_HANDLE(handle, name, type) extern Var<type> handle;
 VORLAN_CUDA_VARIABLES(VORLAN_CUDA_VARIABLE_HANDLE)

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <type_traits>
 
 #include "core/model/module_variables.h"
+#include "core/model/shared_word.h"
 
 // Finds a module variable's storage: NULL when it is not registered.
 // `read_only` allows variables their owner marks read-only (no warning).
@@ -50,6 +52,8 @@ class Model_Variable {
 
   // [any thread] The storage address, or NULL when not registered.
   void* Get();
+  // [any thread] The name it looks up, for messages.
+  constexpr const char* Name() const { return name_; }
   template <typename T>
   T* As() {
     return static_cast<T*>(Get());
@@ -63,4 +67,45 @@ class Model_Variable {
   // The epoch and host lookup of an answer "not registered"; epoch 0 is none.
   std::atomic<unsigned> unknown_epoch_{0};
   std::atomic<Main_Var_Get_Fct> unknown_host_{nullptr};
+};
+
+// One variable of a typed table (`cuda_vars`, `vr_vars`): the storage as the
+// type its row states, so no reader takes it as another. Looked up on first
+// use and kept, as Model_Variable is.
+template <typename T>
+class Typed_Variable {
+ public:
+  explicit constexpr Typed_Variable(const char* name) : variable_(name) {}
+  Typed_Variable(const Typed_Variable&) = delete;
+  Typed_Variable& operator=(const Typed_Variable&) = delete;
+
+  // [any thread] The storage, NULL while its owner is not loaded.
+  T* Get() { return variable_.As<T>(); }
+  // [any thread] The name, for messages.
+  constexpr const char* Name() const { return variable_.Name(); }
+  // [any thread] A word's value in one whole-word load (shared_word.h);
+  // `otherwise` while the variable is not bound.
+  T Load(T otherwise)
+    requires std::is_arithmetic_v<T>
+  {
+    const T* word = Get();
+    return word != nullptr ? Shared_Load(word) : otherwise;
+  }
+  // [any thread] For a pointer variable, what it holds: NULL when unbound or
+  // unset. Device pointers are read under the GPU lock.
+  T Value()
+    requires std::is_pointer_v<T>
+  {
+    T* slot = Get();
+    return slot != nullptr ? *slot : nullptr;
+  }
+  // [any thread] True when a pointer variable holds a pointer.
+  bool Holds()
+    requires std::is_pointer_v<T>
+  {
+    return Value() != nullptr;
+  }
+
+ private:
+  Model_Variable variable_;
 };

@@ -96,6 +96,7 @@ using Cuda_Flag_Word = Pipeline_Word<struct Cuda_Flag_Word_Kind>;
   X(CUDA_FLAG_VBO_VERTEX, 8, "the surface's vertex buffer is to refresh")                                    \
   X(CUDA_FLAG_VBO_NORMAL, 9, "the surface's normal buffer is to refresh")                                    \
   X(CUDA_FLAG_VBO_COLOR, 10, "the surface's colour buffer is to refresh")                                    \
+  X(CUDA_FLAG_VR_REFRESH_HOLD, 12, "set by no module; the headset volume mode's refresh worker waits on it") \
   X(CUDA_FLAG_VBO_MASK, 13, "the mask surfaces' buffers are to refresh")                                     \
   X(CUDA_FLAG_EDIT_PENDING, 16, "an edit waits for its refresh dispatch")                                    \
   X(CUDA_FLAG_DISPATCH, 17, "a dispatch runs")                                                               \
@@ -106,7 +107,7 @@ using Cuda_Flag_Word = Pipeline_Word<struct Cuda_Flag_Word_Kind>;
   X(CUDA_FLAG_SHELL_BUSY, 25, "a surface stage runs")                                                        \
   X(CUDA_FLAG_VR_EDIT, 26, "a headset edit kernel runs")                                                     \
   X(CUDA_FLAG_NEW_VOXELS, 27, "the voxel list is being rebuilt")                                             \
-  X(CUDA_FLAG_VR_MEASURE, 28, "the headset modes' own; the pipeline neither sets nor reads it")              \
+  X(CUDA_FLAG_VR_MEASURE, 28, "the headset ray is on a panel or a measure: brush hidden, edits paused")      \
   X(CUDA_FLAG_SELECT_COLOR, 29, "the surface drawer shows the cleanup's selection colours")                  \
   X(CUDA_FLAG_STATE_COLORS, 30, "the surface drawer shows the headset sculpting's state colours")            \
   X(CUDA_FLAG_LIGHT_MAP, 31, "light map in place of voxel colours")

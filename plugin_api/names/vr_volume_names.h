@@ -1,7 +1,7 @@
-// Names of the variables the VR volume mode registers. Its module is not built
-// yet; the GPU stages already read them and take a missing one for the module
-// not loaded. A part that reads one by name takes it from here, so each name
-// is spelt once; the text stays the name scripts and state files use.
+// Names of the variables the VR volume mode registers. The GPU stages read
+// them and take a missing one for the module not loaded. A part that reads
+// one by name takes it from here, so each name is spelt once; the text stays
+// the name scripts and state files use.
 #pragma once
 
 namespace var_names {
@@ -21,5 +21,7 @@ inline constexpr char VOXEL_SIZE[] = "$VOXEL_SIZE";
 inline constexpr char VOXEL_SLOPE[] = "$VOXEL_SLOPE";
 inline constexpr char VOXEL_VIEW_GLI[] = "$VOXEL_VIEW_GLI";
 inline constexpr char VOXEL_VIEW_GRD[] = "$VOXEL_VIEW_GRD";
+inline constexpr char VR_DATA_NB[] = "$VR_DATA_NB";
+inline constexpr char VR_DATA_PT[] = "$VR_DATA_PT";
 
 }  // namespace var_names

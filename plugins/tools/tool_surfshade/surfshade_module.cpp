@@ -16,6 +16,7 @@
 #include "core/model/change_words.h"
 #include "core/model/class_ids.h"
 #include "core/model/flag_words.h"
+#include "core/model/pipeline_words.h"
 #include "core/model/window_record.h"
 #include "core/services/help_pages.h"
 #include "gpu/access/access_hold.h"
@@ -40,8 +41,6 @@ constexpr std::uint32_t Colour_Style = 0x8000800;
 constexpr std::uint32_t Disabled_Style = 0x23;
 // Bit 61 with 0x80: the panel's values are to be read again.
 constexpr std::uint64_t Word_Values = UPDATE_MODULE_OWN.bits | 0x80;
-// The GPU surfaces' colour buffers are to be filled again.
-constexpr std::uint32_t Cuda_Flag_Colours = 0x400;
 
 struct Widgets {
   Lists geoms;
@@ -162,7 +161,8 @@ int Apply_Colour() {
     (*diffuse)[*cur] = colour & 0xFFFFFF;
   if (std::uint32_t* flag = cuda_vars::flag.Get()) {
     Access_Cuda_Hold gpu_hold(surfshade_texts::Gpu_Lock_Name);
-    Shared_Set_Bits(flag, Cuda_Flag_Colours);
+    // The GPU surfaces' colour buffers are to be filled again.
+    Shared_Set_Bits(flag, CUDA_FLAG_VBO_COLOR.bits);
   }
   (void)Fct_Update(UPDATE_TAG_COLOURS, nullptr, nullptr, nullptr);
   (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);

@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/model/model_variables.h"
 #include "core/model/window_record.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "vr/lib/widgets/vr_boxes.h"
 #include "vr/modes/common/vr_menu.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace {
 
@@ -17,7 +16,6 @@ constexpr double Panel_Unit = 0.001;
 constexpr double Board_Scale[3] = {4.0, 4.0, 5.0};
 
 VR_Board_Ray g_ray;
-Model_Variable v_handedness(var_names::VR_HANDEDNESS);
 
 }  // namespace
 
@@ -31,7 +29,7 @@ VR_Board_Place VR_Board_Placement(double turn_y, double x, double y, double z) {
 }
 
 int VR_Board_Side() {
-  const auto* h = v_handedness.As<std::uint8_t>();
+  const std::uint8_t* h = vr_vars::handedness.Get();
   return h != nullptr && *h != 0 ? 1 : 0;
 }
 

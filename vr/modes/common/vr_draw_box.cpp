@@ -10,6 +10,7 @@
 #include "vr/modes/common/vr_room.h"
 #include "vr/modes/common/vr_room_internal.h"
 #include "vr/modes/common/vr_room_texts.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace vr_room {
 
@@ -59,17 +60,17 @@ unsigned Box_Texture(const std::uint8_t* texels, int w, int h, GLint wrap) {
 }
 
 void Watch_Changes() {
-  if (const std::uint8_t* handedness = Var_Handedness.As<std::uint8_t>();
+  if (const std::uint8_t* handedness = vr_vars::handedness.Get();
       handedness != nullptr && *handedness != state.handedness) {
     if (state.inst_texture != 0) glDeleteTextures(1, &state.inst_texture);
     state.inst_texture = 0;
     state.handedness = *handedness;
   }
-  if (std::uint8_t* edit = Var_Edit.As<std::uint8_t>(); edit != nullptr && *edit != state.edit) {
+  if (std::uint8_t* edit = vr_vars::edit.Get(); edit != nullptr && *edit != state.edit) {
     if (state.inst_texture != 0) glDeleteTextures(1, &state.inst_texture);
     state.inst_texture = 0;
-    // The Keys page's mark (0x10) is consumed here.
-    *edit = std::uint8_t(*edit & 0x0F);
+    // The Keys page's mark is consumed here.
+    *edit = std::uint8_t(*edit & vr_vars::Edit_Level);
     state.edit = *edit;
   }
 }

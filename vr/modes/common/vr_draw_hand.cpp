@@ -16,13 +16,13 @@
 #include "core/model/model_variables.h"
 #include "core/opengl/ogl_context.h"
 #include "plugin_api/names/system_load_names.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "support/meshlib/movie_mesh.h"
 #include "support/meshlib/movie_read.h"
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_draw.h"
 #include "vr/modes/common/vr_picture.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace {
 
@@ -56,7 +56,6 @@ constexpr int Model_Parts = 7;
 Vr_Hands_State made{};
 
 Model_Variable v_icon_path(var_names::DEFAULT_ICON_PATH);
-Model_Variable v_hand_model(var_names::VR_HAND_MODEL);
 
 unsigned Upload(const std::vector<float>& values) {
   GLuint id = 0;
@@ -226,8 +225,7 @@ int VR_Hands_Load() {
 int VR_Draw_Hands(double) {
   Error_Fct(hwnd, Level_Trace_4, "in VR_Draw_Hands()");
   (void)VR_Hands_Load();
-  const std::uint8_t* model_var = v_hand_model.As<std::uint8_t>();
-  const std::uint8_t model = model_var != nullptr ? *model_var : 0;
+  const std::uint8_t model = vr_vars::hand_model.Load(0);
   glDisable(GL_COLOR_MATERIAL);
   glDisable(GL_LIGHTING);
   glEnable(GL_DEPTH_TEST);

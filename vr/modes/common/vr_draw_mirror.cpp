@@ -10,18 +10,14 @@
 #include <cstdio>
 
 #include "core/gpu_volume/cuda_vars.h"
-#include "core/model/model_variables.h"
 #include "core/model/window_record.h"
 #include "core/opengl/ogl_text.h"
 #include "platform/headset/headset.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_draw.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace {
-
-Model_Variable v_mirror(var_names::VR_MIRROR);
-Model_Variable v_anaglyph(var_names::VR_ANAGLYPH);
 
 // The frame-rate counter: the smoothed rate and the runtime time of the last
 // call, for the process.
@@ -52,8 +48,8 @@ int VR_Draw_Mirror(Vorlan_Window* window, unsigned texture, std::uint8_t status,
   const Window_Record* record = Window_Record_Of(window);
   if (record == nullptr) return 1;
   const int W = record->Image_W, H = record->Image_H;
-  const std::uint8_t* mirror_var = v_mirror.As<std::uint8_t>();
-  const std::uint16_t* anaglyph_var = v_anaglyph.As<std::uint16_t>();
+  const std::uint8_t* mirror_var = vr_vars::mirror.Get();
+  const std::uint16_t* anaglyph_var = vr_vars::anaglyph.Get();
   const std::uint8_t mode = mirror_var != nullptr ? *mirror_var : 0;
   const int half_dip = anaglyph_var != nullptr ? int(*anaglyph_var >> 1) : 0;
 
@@ -84,13 +80,13 @@ int VR_Draw_Mirror(Vorlan_Window* window, unsigned texture, std::uint8_t status,
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  const bool anaglyph = mode == 3;
+  const bool anaglyph = mode == vr_vars::Mirror_Anaglyph;
   if (anaglyph) {
     glTranslatef(-float(half_dip), 0.0f, 0.0f);
     glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_TRUE);
   }
-  if ((mode & 0x2) != 0) Eye_Quad(0.0f, 0.499f, sx, sy);
-  if ((mode & 0x1) != 0) {
+  if ((mode & vr_vars::Mirror_Left) != 0) Eye_Quad(0.0f, 0.499f, sx, sy);
+  if ((mode & vr_vars::Mirror_Right) != 0) {
     if (anaglyph) {
       glLoadIdentity();
       glTranslatef(float(half_dip), 0.0f, 0.0f);

@@ -10,18 +10,17 @@
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/opengl/ogl_context.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "plugins/modes/mode_paint/mode_paint_names.h"
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_brush.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace vr_brush {
 
 namespace {
 
 Model_Variable v_restore(var_names::SCULPT_RESTORE);
-Model_Variable v_handedness(var_names::VR_HANDEDNESS);
 
 Made objects{};
 
@@ -111,7 +110,7 @@ int VR_Draw_Tool(int, double display_time) {
   Error_Fct(hwnd, Level_Trace_4, "in VR_Draw_Tool()");
   const std::uint8_t shape = Tool_Value(cuda_vars::edit_shape.Get(), std::uint8_t{0});
   const float radius = Tool_Value(cuda_vars::edit_radius.Get(), 0.0f);
-  const bool left = Tool_Value(v_handedness.As<std::uint8_t>(), std::uint8_t{0}) != 0;
+  const bool left = Tool_Value(vr_vars::handedness.Get(), std::uint8_t{0}) != 0;
   // The controllers' poses are written on this thread; the edit worker
   // reads the result under the region. A hold that timed out leaves the
   // worker's copy as it was, and the brush is drawn all the same.

@@ -15,6 +15,7 @@
 #include "vr/modes/common/vr_room.h"
 #include "vr/modes/common/vr_room_internal.h"
 #include "vr/modes/common/vr_room_texts.h"
+#include "vr/modes/common/vr_vars.h"
 #include "widgets/tools.h"
 
 namespace {
@@ -151,9 +152,7 @@ bool VR_Inst_Texture(Win_Handle window, Vr_Picture* out) {
         label_font = Z_Create_Font(window, "arial", nullptr, nullptr, 32);
       }
       const Canvas_Font* font = label_font != nullptr ? label_font : Canvas_Font_Stock();
-      const std::uint8_t* hands[2] = {nullptr, nullptr};
-      if (std::uint8_t** slot = vr_room::Var_Hand_Left.As<std::uint8_t*>()) hands[0] = *slot;
-      if (std::uint8_t** slot = vr_room::Var_Hand_Right.As<std::uint8_t*>()) hands[1] = *slot;
+      const std::uint8_t* hands[2] = {vr_vars::hand_left.Value(), vr_vars::hand_right.Value()};
       const vr_room::Label_Place* tables[2] = {vr_room::Label_Left, vr_room::Label_Right};
       for (int hand = 0; hand < 2; ++hand) {
         if (hands[hand] == nullptr) continue;

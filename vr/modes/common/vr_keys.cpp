@@ -5,8 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/model/model_variables.h"
-#include "plugin_api/names/vr_mode_names.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace vr_keys {
 
@@ -24,19 +23,6 @@ int Find(const char* const* table, int count, const char* name) {
   for (int i = 0; i < count; ++i)
     if (strcasecmp(table[i], name) == 0) return i;
   return -1;
-}
-
-Model_Variable v_handedness(var_names::VR_HANDEDNESS);
-Model_Variable v_edit(var_names::VR_EDIT);
-Model_Variable v_right(var_names::VR_HAND_RIGHT);
-Model_Variable v_left(var_names::VR_HAND_LEFT);
-Model_Variable v_dominant(var_names::VR_HAND_DOMINANT);
-Model_Variable v_second(var_names::VR_HAND_SECOND);
-
-// The array a binding variable holds, NULL while it is missing or unset.
-std::uint8_t* Array_Of(Model_Variable& v) {
-  std::uint8_t** slot = v.As<std::uint8_t*>();
-  return slot != nullptr ? *slot : nullptr;
 }
 
 }  // namespace
@@ -76,10 +62,9 @@ void Defaults(std::uint8_t handedness, std::uint8_t dominant[Control_Nb], std::u
 
 void Derive(std::uint8_t handedness, std::uint8_t edit, const std::uint8_t dominant[Control_Nb],
             const std::uint8_t second[Control_Nb], std::uint8_t right[Control_Nb], std::uint8_t left[Control_Nb]) {
-  // The editing level is the low four bits; 0x10 is the Keys page's mark
-  // that the room's instruction panels are to be made again, which stays
-  // set for a frame and must not read as another level.
-  edit &= 0x0F;
+  // Only the editing level: the Keys page's mark beside it must not read as
+  // another level.
+  edit &= vr_vars::Edit_Level;
   std::memmove(right, handedness == 0 ? dominant : second, Control_Nb);
   std::memmove(left, handedness == 0 ? second : dominant, Control_Nb);
   for (std::uint8_t* side : {right, left})
@@ -95,19 +80,19 @@ void Derive(std::uint8_t handedness, std::uint8_t edit, const std::uint8_t domin
 }
 
 int VR_Keys_Default(std::uint8_t dominant[Control_Nb], std::uint8_t second[Control_Nb]) {
-  const std::uint8_t* handedness = v_handedness.As<std::uint8_t>();
+  const std::uint8_t* handedness = vr_vars::handedness.Get();
   if (handedness == nullptr) return 0;
   Defaults(*handedness, dominant, second);
   return 1;
 }
 
 int VR_Keys_Apply() {
-  const std::uint8_t* handedness = v_handedness.As<std::uint8_t>();
-  const std::uint8_t* edit = v_edit.As<std::uint8_t>();
-  std::uint8_t* right = Array_Of(v_right);
-  std::uint8_t* left = Array_Of(v_left);
-  const std::uint8_t* dominant = Array_Of(v_dominant);
-  const std::uint8_t* second = Array_Of(v_second);
+  const std::uint8_t* handedness = vr_vars::handedness.Get();
+  const std::uint8_t* edit = vr_vars::edit.Get();
+  std::uint8_t* right = vr_vars::hand_right.Value();
+  std::uint8_t* left = vr_vars::hand_left.Value();
+  const std::uint8_t* dominant = vr_vars::hand_dominant.Value();
+  const std::uint8_t* second = vr_vars::hand_second.Value();
   if (handedness == nullptr || edit == nullptr || right == nullptr || left == nullptr || dominant == nullptr ||
       second == nullptr)
     return 0;

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "core/geometry/geom_3d.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/pipeline_words.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
-#include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_label_names.h"
 #include "plugin_api/names/tool_light_names.h"
 
@@ -31,8 +31,6 @@ Model_Variable v_light_nb(var_names::LIGHT_NB);
 Model_Variable v_light_color(var_names::LIGHT_COLOR);
 Model_Variable v_light_state(var_names::LIGHT_STATE);
 Model_Variable v_light_dir(var_names::LIGHT_DIR);
-Model_Variable v_geom(var_names::CUDA_GEOM);
-Model_Variable v_cuda_flag(var_names::CUDA_FLAG);
 
 // The array a variable's storage points at; NULL while it is missing.
 template <class T>
@@ -63,8 +61,8 @@ int Bind(Vars& v) {
   v.light_color = Light_Rules_Array<std::uint32_t>(v_light_color);
   v.light_state = Light_Rules_Array<std::uint8_t>(v_light_state);
   v.light_dir = Light_Rules_Array<Point_3D>(v_light_dir);
-  v.geom = v_geom.As<Vorlan_3D_Geom*>();
-  v.cuda_flag = v_cuda_flag.As<std::uint32_t>();
+  v.geom = cuda_vars::geom.Get();
+  v.cuda_flag = cuda_vars::flag.Get();
   return v.tag_nb != nullptr && v.tag_cur != nullptr && v.specular != nullptr && v.diffuse != nullptr &&
                  v.ambient != nullptr && v.shininess != nullptr && v.light_nb != nullptr &&
                  v.light_color != nullptr && v.light_state != nullptr && v.light_dir != nullptr &&

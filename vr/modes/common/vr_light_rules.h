@@ -5,8 +5,8 @@
 // effect of each change. No GL and no widgets here.
 //
 // The variables belong to the label module ($TAG_), the light tool
-// ($LIGHT_) and the GPU module ($CUDA_GEOM, $CUDA_FLAG); they are looked up
-// by name on first use and kept.
+// ($LIGHT_) and the GPU module ($CUDA_GEOM, $CUDA_FLAG, through its typed
+// table); they are looked up on first use and kept.
 //
 // Threads: the headset copy calls these on the thread that renders the
 // headset frames, the desktop copy on the dialog's thread; the writes are

@@ -6,23 +6,19 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/model/model_variables.h"
 #include "core/model/window_record.h"
 #include "core/opengl/ogl_context.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "vr/lib/widgets/vr_boxes.h"
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/modes/common/vr_ray.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace {
 
 constexpr char Unit_Menu[] = "vr_menu";
 constexpr int Menu_Width = 580;  // what the pages lay themselves out in
 constexpr int Frame_Extra = 70;  // the frame reaches below and above the page
-
-Model_Variable v_handedness(var_names::VR_HANDEDNESS);
-Model_Variable v_menu_flag(var_names::VR_MENU_FLAG);
 
 const VR_Page_Table* pages = nullptr;
 
@@ -35,12 +31,12 @@ int shown_page = 0;   // the page the frame was last laid out for (its enter cal
 bool on_frame = false;
 float hit_u = 0.0f, hit_v = 0.0f;
 
-std::uint16_t* Flag_Word() { return v_menu_flag.As<std::uint16_t>(); }
+std::uint16_t* Flag_Word() { return vr_vars::menu_flag.Get(); }
 
 int Page_Count() {
   const std::uint16_t* flag = Flag_Word();
   if (flag == nullptr) return 0;
-  const int count = (*flag >> 4) & 0xF;
+  const int count = vr_vars::Menu_Count(*flag);
   return count < VR_Page_Columns - 1 ? count : VR_Page_Columns - 1;
 }
 
@@ -49,7 +45,7 @@ int Page_Count() {
 int Open_Page() {
   const std::uint16_t* flag = Flag_Word();
   if (flag == nullptr) return 0;
-  const int p = *flag & 0xF;
+  const int p = *flag & vr_vars::Menu_Page;
   return p >= 1 && p <= Page_Count() ? p : 0;
 }
 
@@ -84,7 +80,7 @@ void Leave_Closed() {
 }
 
 std::uint8_t Handedness() {
-  const std::uint8_t* h = v_handedness.As<std::uint8_t>();
+  const std::uint8_t* h = vr_vars::handedness.Get();
   return h != nullptr ? *h : 0;
 }
 
@@ -134,8 +130,8 @@ void VR_Menu_Bind() {
   static bool bound = false;
   if (bound) return;
   bound = true;
-  (void)v_handedness.Get();
-  (void)v_menu_flag.Get();
+  (void)vr_vars::handedness.Get();
+  (void)vr_vars::menu_flag.Get();
 }
 
 int VR_Menu_Layout(Vorlan_Window* window) {
@@ -278,7 +274,7 @@ int VR_Menu_Hit(Vorlan_Window* window, int click, float held, float scroll) {
   if (on_frame) {
     if (exit_button.Select(click, hit_u, hit_v) != 0) {
       if (click == 0) return 1;
-      if (std::uint16_t* flag = Flag_Word()) (void)Shared_Clear_Bits(flag, std::uint16_t(0xF));
+      if (std::uint16_t* flag = Flag_Word()) (void)Shared_Clear_Bits(flag, vr_vars::Menu_Page);
       Leave_Closed();
       return 0;
     }
@@ -289,7 +285,8 @@ int VR_Menu_Hit(Vorlan_Window* window, int click, float held, float scroll) {
       shown_page = 0;  // the page chosen is entered at its next drawing, even the same one
       tabs.Value = std::int16_t(i);
       tabs.Adjust();
-      if (std::uint16_t* flag = Flag_Word()) (void)Shared_Change_Bits(flag, std::uint16_t(0xF), std::uint16_t((i + 1) & 0xF));
+      if (std::uint16_t* flag = Flag_Word())
+        (void)Shared_Change_Bits(flag, vr_vars::Menu_Page, std::uint16_t((i + 1) & vr_vars::Menu_Page));
       return 1;
     }
   }

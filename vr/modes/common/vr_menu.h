@@ -3,8 +3,8 @@
 // The frame calls the pages only through a mode's page table (one VR_Page
 // per tab); the controller ray (vr_ray.h) hands it the ray's hits.
 //
-// `$VR_MENU_FLAG`: bits 0-3 the open page (1 to 9, 0 closed), bits 4-7 the
-// number of pages, bit 8 busy.
+// `$VR_MENU_FLAG` holds the open page (1 to 9, 0 closed), the number of
+// pages and the busy bit (vr_vars.h).
 //
 // Threads: the drawing thread only, with the mode's GL context current for
 // layout, drawing and the ray operations (the widgets recolour on hover).
@@ -64,8 +64,8 @@ float VR_Ray_Param(const Vector_4& point, const Vector_4& origin, const Vector_4
 // [drawing thread] The table the menu calls (a mode sets it once, before
 // the layout); NULL leaves every page empty.
 void VR_Menu_Use(const VR_Page_Table* table);
-// [drawing thread] Looks up `$CUDA_FLAG`, `$VR_HANDEDNESS` and
-// `$VR_MENU_FLAG` once; the menu functions call it on first use.
+// [drawing thread] Looks up `$VR_HANDEDNESS` and `$VR_MENU_FLAG` once;
+// the menu functions call it on first use.
 void VR_Menu_Bind();
 // [drawing thread] Builds the frame, exit button and tabs and calls every
 // page's layout (once a session). 1; 0 without a window.

@@ -10,25 +10,21 @@
 #include "core/model/tree_2d.h"
 #include "plugin_api/names/mode_filter_names.h"
 #include "plugin_api/names/mode_threshold_names.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "vr/lib/widgets/vr_boxes.h"
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/modes/common/vr_board.h"
 #include "vr/modes/common/vr_board_texts.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace {
 
 namespace texts = vr_board_texts;
 
-Model_Variable v_menu_flag(var_names::VR_MENU_FLAG);
-Model_Variable v_edit(var_names::VR_EDIT);
 Model_Variable v_threshold(var_names::THRESHOLD_VALUE);
 Model_Variable v_filter(var_names::FILTER_RADIUS);
 
 constexpr int Rows = 7;
 enum : int { Row_Shape, Row_Mode, Row_Grouping, Row_Speed, Row_Threshold, Row_Filter, Row_Frame };
-constexpr std::uint16_t Page_Bits = 0xF;
-constexpr std::uint8_t Edit_Tool_Bits = 0xF;
 constexpr std::uint16_t Smart_Grey = 0x1000;
 constexpr float Not_Shown = -1.0f;
 
@@ -65,8 +61,8 @@ T* Var(Model_Variable& v) {
 }
 
 bool Editing() {
-  const std::uint8_t* edit = Var<std::uint8_t>(v_edit);
-  return edit != nullptr && (*edit & Edit_Tool_Bits) != 0;
+  const std::uint8_t* edit = vr_vars::edit.Get();
+  return edit != nullptr && (*edit & vr_vars::Edit_Level) != 0;
 }
 
 void Label(VR_Labels& l, std::int16_t x, std::int16_t y, std::int16_t w, std::int32_t style, std::uint32_t colour) {
@@ -83,8 +79,8 @@ void Label(VR_Labels& l, std::int16_t x, std::int16_t y, std::int16_t w, std::in
 }
 
 void Button_Show(Option_Board& b) {
-  const std::uint16_t* flag = Var<std::uint16_t>(v_menu_flag);
-  const std::int16_t open = flag != nullptr && (*flag & Page_Bits) != 0 ? 1 : 0;
+  const std::uint16_t* flag = vr_vars::menu_flag.Get();
+  const std::int16_t open = flag != nullptr && (*flag & vr_vars::Menu_Page) != 0 ? 1 : 0;
   if (open == b.button.Value && b.button.Name != nullptr) return;
   b.button.Value = open;
   (void)b.button.Set_Name("%s", open != 0 ? texts::Close_Menu : texts::Open_Menu);
@@ -187,7 +183,9 @@ int Menu_Option_Vars_Init() {
   static bool done = false;
   if (done) return 1;
   done = true;
-  for (Model_Variable* v : {&v_menu_flag, &v_edit, &v_threshold, &v_filter}) (void)v->Get();
+  (void)vr_vars::menu_flag.Get();
+  (void)vr_vars::edit.Get();
+  for (Model_Variable* v : {&v_threshold, &v_filter}) (void)v->Get();
   (void)cuda_vars::group.Get();
   (void)cuda_vars::roi_sampling.Get();
   (void)cuda_vars::edit_mode.Get();
@@ -282,10 +280,10 @@ int VR_Option_Hit(Vorlan_Window*, int flags, float, float) {
   Option_Board& b = *g_board;
   const int click = flags & VR_Page_Flag_Click;
   if (b.button.Select(click, b.u, b.v) != 0 && click != 0) {
-    if (std::uint16_t* flag = Var<std::uint16_t>(v_menu_flag)) {
+    if (std::uint16_t* flag = vr_vars::menu_flag.Get()) {
       // The edit worker reads the word meanwhile: one atomic change.
-      const bool open = (Shared_Load(flag) & Page_Bits) != 0;
-      (void)Shared_Change_Bits(flag, std::uint16_t(Page_Bits), std::uint16_t(open ? 0u : 1u));
+      const bool open = (Shared_Load(flag) & vr_vars::Menu_Page) != 0;
+      (void)Shared_Change_Bits(flag, vr_vars::Menu_Page, std::uint16_t(open ? 0u : 1u));
     }
   }
   return 1;

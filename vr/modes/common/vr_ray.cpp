@@ -6,36 +6,25 @@
 #include <cstdint>
 
 #include "core/gpu_volume/cuda_vars.h"
-#include "core/model/model_variables.h"
 #include "core/model/pipeline_words.h"
 #include "core/model/shared_word.h"
 #include "core/opengl/ogl_context.h"
 #include "gpu/access/access_hold.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "vr/modes/common/vr_board.h"
 #include "vr/modes/common/vr_menu.h"
 #include "vr/modes/common/vr_page.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace {
 
 constexpr char Unit_Ray[] = "vr_ray";
 constexpr char Lock_Ray[] = "VR_Measure_Hit";
-constexpr std::uint32_t Ray_On_Panel = 0x10000000u;
 constexpr int Panel_Targets = 3;  // menu, option panel, undo panel
 constexpr int Scene_Max = 8;      // a mode's own targets beyond them
 
-Model_Variable v_handedness(var_names::VR_HANDEDNESS);
-Model_Variable v_box(var_names::VR_BOX);
-Model_Variable v_edit(var_names::VR_EDIT);
-
 const VR_Ray_Panels* panels = nullptr;
 VR_Ray_State ray{Vector_4(), Vector_4(), Vector_4(), VR_Page_No_Hit, VR_Ray_None};
-
-std::uint8_t Byte(Model_Variable& v) {
-  const std::uint8_t* b = v.As<std::uint8_t>();
-  return b != nullptr ? *b : 0;
-}
 
 int Scene_Nb() {
   if (panels == nullptr || panels->scene == nullptr || panels->scene_nb < 0) return 0;
@@ -54,12 +43,12 @@ const VR_Ray_Panel* Panel_Of(int target) {
 
 // May `target` take the ray now (menu open, panels shown, panel built)?
 bool Eligible(int target, std::uint16_t menu_flag) {
-  if (target == VR_Ray_Menu) return (menu_flag & 0xF) != 0;
+  if (target == VR_Ray_Menu) return (menu_flag & vr_vars::Menu_Page) != 0;
   const VR_Ray_Panel* panel = Panel_Of(target);
   if (panel == nullptr || panel->distance == nullptr) return false;
   if (target >= VR_Ray_Scene) return panel->hit != nullptr && (panel->shown == nullptr || panel->shown());
-  if (Byte(v_box) == 0) return false;
-  return target == VR_Ray_Option || Byte(v_edit) != 0;
+  if (vr_vars::box.Load(0) == 0) return false;
+  return target == VR_Ray_Option || vr_vars::edit.Load(0) != 0;
 }
 
 float Distance(int target, int click, float held, float scroll) {
@@ -120,7 +109,7 @@ std::vector<std::string> VR_Ray_Missing() {
 
 int VR_Ray_Pick(Vorlan_Window* window, std::uint16_t menu_flag, int click, float held, float scroll) {
   VR_Menu_Track();
-  const Matrix_4x4& hand = Byte(v_handedness) == 0 ? vr_scene::Hand_Matrix_Right : vr_scene::Hand_Matrix_Left;
+  const Matrix_4x4& hand = vr_vars::handedness.Load(0) == 0 ? vr_scene::Hand_Matrix_Right : vr_scene::Hand_Matrix_Left;
   Vector_4 far;
   VR_Ray_From_Hand(hand, &ray.origin, &far);
   ray.dir = far - ray.origin;
@@ -156,20 +145,20 @@ int VR_Ray_Draw() {
   std::uint32_t* flag = cuda_vars::flag.Get();
   bool on_panel = false;
   if (flag != nullptr) {
-    const bool marked = (Shared_Load(flag) & Ray_On_Panel) != 0;
+    const bool marked = Cuda_Flag_Word(Shared_Load(flag)).Meets(CUDA_FLAG_VR_MEASURE);
     const float limit = panels != nullptr ? panels->on_panel_below : VR_Page_No_Hit;
     const bool hit = ray.distance < limit;
     if (hit != marked) {
       Access_Cuda_Hold hold(Lock_Ray);
       if (hit)
-        (void)Shared_Set_Bits(flag, Ray_On_Panel);
+        (void)Shared_Set_Bits(flag, CUDA_FLAG_VR_MEASURE.bits);
       else
-        (void)Shared_Clear_Bits(flag, Ray_On_Panel);
+        (void)Shared_Clear_Bits(flag, CUDA_FLAG_VR_MEASURE.bits);
     }
     on_panel = hit;
   }
   // Pointing at nothing while editing: the brush is drawn in its place.
-  if (!on_panel && (Byte(v_edit) & 0xF) != 0) return 1;
+  if (!on_panel && (vr_vars::edit.Load(0) & vr_vars::Edit_Level) != 0) return 1;
 
   glDisable(GL_LIGHTING);
   glMatrixMode(GL_MODELVIEW);

@@ -41,7 +41,8 @@ struct VR_Ray_Panels {
   const VR_Ray_Panel* scene = nullptr;
   int scene_nb = 0;
   // A hit nearer than this marks the ray as on a panel or object
-  // (`$CUDA_FLAG` 0x10000000, the brush hidden); any hit by default.
+  // (`CUDA_FLAG_VR_MEASURE` in `$CUDA_FLAG`, the brush hidden); any hit by
+  // default.
   float on_panel_below = 549755813888.0f;
 };
 
@@ -65,7 +66,7 @@ std::vector<std::string> VR_Ray_Missing();
 // hand (`$VR_HANDEDNESS`), the target chosen or kept, and its hit. 1 when a
 // target took the hit, 0 when there is none.
 int VR_Ray_Pick(Vorlan_Window* window, std::uint16_t menu_flag, int click, float held, float scroll);
-// [drawing thread] Once an eye: marks `$CUDA_FLAG` bit 0x10000000 while the
+// [drawing thread] Once an eye: marks `CUDA_FLAG_VR_MEASURE` while the
 // ray is on a panel (under the GPU lock) and draws the ray, yellow to its
 // hit point (with a red dot on a panel), red to its far point otherwise;
 // nothing while the ray is on no panel and the brush is out.

@@ -10,8 +10,8 @@ namespace vr_room {
 // [drawing thread] The module's state (Room_State reads it).
 State& Room_State_Mutable();
 
-// `$VR_HANDEDNESS`, `$VR_EDIT` (bytes), `$VR_HAND_LEFT`, `$VR_HAND_RIGHT`
-// (each the address of an 8-byte array) and `$DEFAULT_ICON_PATH` (a string).
-extern Model_Variable Var_Handedness, Var_Edit, Var_Hand_Left, Var_Hand_Right, Var_Icon_Path;
+// `$DEFAULT_ICON_PATH` (a string). The `$VR_` variables they read are the
+// typed handles of vr_vars.h.
+extern Model_Variable Var_Icon_Path;
 
 }  // namespace vr_room

@@ -1,15 +1,10 @@
 // The room module's state and the variables it reads, apart from the
 // drawing so that the pictures' reading and composition stand without GL.
 #include "plugin_api/names/system_load_names.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "vr/modes/common/vr_room_internal.h"
 
 namespace vr_room {
 
-Model_Variable Var_Handedness(var_names::VR_HANDEDNESS);
-Model_Variable Var_Edit(var_names::VR_EDIT);
-Model_Variable Var_Hand_Left(var_names::VR_HAND_LEFT);
-Model_Variable Var_Hand_Right(var_names::VR_HAND_RIGHT);
 Model_Variable Var_Icon_Path(var_names::DEFAULT_ICON_PATH);
 
 State& Room_State_Mutable() {

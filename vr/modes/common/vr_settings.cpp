@@ -11,10 +11,10 @@
 #include "platform/headset/headset.h"
 #include "plugin_api/names/mode_filter_names.h"
 #include "plugin_api/names/mode_threshold_names.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "plugins/modes/common/mode_group.h"
 #include "vr/modes/common/vr_config_texts.h"
 #include "vr/modes/common/vr_mode_link.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace vr_settings {
 
@@ -22,13 +22,6 @@ namespace {
 
 namespace tx = vr_config_texts;
 
-Model_Variable v_hud(var_names::VR_HUD);
-Model_Variable v_backface(var_names::VR_BACKFACE);
-Model_Variable v_box(var_names::VR_BOX);
-Model_Variable v_hand_model(var_names::VR_HAND_MODEL);
-Model_Variable v_handedness(var_names::VR_HANDEDNESS);
-Model_Variable v_haptic(var_names::VR_HAPTIC);
-Model_Variable v_edit(var_names::VR_EDIT);
 Model_Variable v_threshold(var_names::THRESHOLD_VALUE);
 Model_Variable v_filter(var_names::FILTER_RADIUS);
 
@@ -65,13 +58,13 @@ T* Var(Model_Variable& v) {
 // The button of a byte variable's value, 0 for the first.
 int Index_Of(int value, int count) { return value >= 0 && value < count ? value : -1; }
 
-int Byte_Button(Model_Variable& v, int count, int first = 0) {
-  const std::uint8_t* p = Var<std::uint8_t>(v);
-  return p != nullptr ? Index_Of(int(*p) - first, count) : -1;
+int Byte_Button(Typed_Variable<std::uint8_t>& v, int count) {
+  const std::uint8_t* p = v.Get();
+  return p != nullptr ? Index_Of(int(*p), count) : -1;
 }
 
-void Store_Byte(Model_Variable& v, int value) {
-  if (std::uint8_t* p = Var<std::uint8_t>(v)) *p = std::uint8_t(value);
+void Store_Byte(Typed_Variable<std::uint8_t>& v, int value) {
+  if (std::uint8_t* p = v.Get()) *p = std::uint8_t(value);
 }
 
 mode_group::Units Units() {
@@ -92,13 +85,13 @@ const Slider_Info& Info(Slider s) { return Sliders[s]; }
 int Pressed(Group g) {
   switch (g) {
     case Hud:
-      return Byte_Button(v_hud, 6);
+      return Byte_Button(vr_vars::hud, 6);
     case Backface:
-      return Byte_Button(v_backface, 2);
+      return Byte_Button(vr_vars::backface, 2);
     case Room:
-      return Byte_Button(v_box, 2);
+      return Byte_Button(vr_vars::box, 2);
     case Hand_Model:
-      return Byte_Button(v_hand_model, 3);
+      return Byte_Button(vr_vars::hand_model, 3);
     case Brush_Mode: {
       const std::uint16_t* mode = cuda_vars::edit_mode.Get();
       if (mode == nullptr) return -1;
@@ -116,7 +109,7 @@ int Pressed(Group g) {
       return shape != nullptr ? Index_Of(int(Shared_Load(shape)) - 1, 3) : -1;
     }
     case Handedness:
-      return Byte_Button(v_handedness, 2);
+      return Byte_Button(vr_vars::handedness, 2);
     case Grouping: {
       const std::uint8_t* s = cuda_vars::roi_sampling.Get();
       return s != nullptr ? Index_Of(int(*s) - 1, 4) : -1;
@@ -131,17 +124,17 @@ void Press(Group g, int i) {
   if (g < 0 || g >= Group_Nb || i < 0 || i >= Groups[g].count) return;
   switch (g) {
     case Hud:
-      Store_Byte(v_hud, i);
+      Store_Byte(vr_vars::hud, i);
       (void)ovr_SetInt(vr_link::Session(), tx::Hud_Property, i);
       break;
     case Backface:
-      Store_Byte(v_backface, i);
+      Store_Byte(vr_vars::backface, i);
       break;
     case Room:
-      Store_Byte(v_box, i);
+      Store_Byte(vr_vars::box, i);
       break;
     case Hand_Model:
-      Store_Byte(v_hand_model, i);
+      Store_Byte(vr_vars::hand_model, i);
       break;
     case Brush_Mode:
       // The high byte (the smart bit among others) stays as it is.
@@ -171,7 +164,7 @@ float Value(Slider s) {
       return v != nullptr ? Shared_Load(v) : 0.0f;
     }
     case Haptic: {
-      const std::uint8_t* v = Var<std::uint8_t>(v_haptic);
+      const std::uint8_t* v = vr_vars::haptic.Get();
       return v != nullptr ? float(*v) : 0.0f;
     }
     case Threshold: {
@@ -194,7 +187,7 @@ void Set(Slider s, float shown) {
       if (float* v = cuda_vars::edit_speed.Get()) Shared_Store(v, shown);
       break;
     case Haptic:
-      Store_Byte(v_haptic, int(shown));
+      Store_Byte(vr_vars::haptic, int(shown));
       break;
     case Threshold:
       if (float* v = Var<float>(v_threshold)) *v = Units().Stored(shown);
@@ -221,12 +214,12 @@ void Threshold_Range(float* lo, float* hi) {
 }
 
 void Hud_From_Runtime() {
-  Store_Byte(v_hud, ovr_GetInt(vr_link::Session(), tx::Hud_Property, 0) & 0xFF);
+  Store_Byte(vr_vars::hud, ovr_GetInt(vr_link::Session(), tx::Hud_Property, 0) & 0xFF);
 }
 
 int Edit_Level() {
-  const std::uint8_t* e = Var<std::uint8_t>(v_edit);
-  return e != nullptr ? (*e & 0xF) : 0;
+  const std::uint8_t* e = vr_vars::edit.Get();
+  return e != nullptr ? (*e & vr_vars::Edit_Level) : 0;
 }
 
 Brush_Activity Activity(int level) {

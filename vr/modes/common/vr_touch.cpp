@@ -18,6 +18,7 @@
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/common/vr_touch_internal.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace vr_touch {
 
@@ -35,8 +36,6 @@ constexpr Dispatch_Word Undone_Grey = CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR | CUD
 
 // $CUDA_EDIT_MODE: the grey edit modes, the smart flag, the stroke kinds.
 constexpr std::uint16_t Grey_Modes = 0xC, Smart_Bit = 0x1000, Stroke_Paint = 0x100, Stroke_Restore = 0x200;
-// $VR_MENU_FLAG: the open page (low nibble), the menu busy with the ray.
-constexpr std::uint16_t Menu_Page = 0xF, Menu_Busy = 0x100;
 // The mode's own change bits after "Sculpt: mode inc" (its panel's row).
 constexpr std::uint64_t Own_Mode_Row = 0x8;
 
@@ -124,7 +123,7 @@ namespace {
 // Starts and ends strokes, and asks for one step in every frame of one.
 void Stroke(const Host& host, const Bound& b, State& st) {
   std::uint8_t s = st.paint_state;
-  if (st.press[Action_Paint] != 0 && (Shared_Load(b.menu_flag) & Menu_Busy) == 0)
+  if (st.press[Action_Paint] != 0 && (Shared_Load(b.menu_flag) & vr_vars::Menu_Busy) == 0)
     s = std::uint8_t(Shared_Load(b.restore) + 1);
   if (st.release[Action_Paint] != 0 || st.release[Action_Erase] != 0) s = 0;
   st.paint_state = s;
@@ -212,7 +211,7 @@ bool Step_Wanted(State& st, int action, int d) {
 // Moves `$CUDA_GROUP` to the next (or previous) child of its parent, round
 // the ends. False when frames may not be stepped or there is nowhere to go.
 bool Step_Frame_To(const Host& host, const Bound& b, bool next) {
-  if ((*b.frame & 0x1) == 0) return false;
+  if ((*b.frame & vr_vars::Frame_Step) == 0) return false;
   Vorlan_2D* group = Shared_Acquire(b.group);
   if (group == nullptr) return false;
   Vorlan_2D* parent = group->Parent_Get_Pt();
@@ -309,11 +308,11 @@ int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
   }
 
   // A menu page takes the dominant hand's grab.
-  const bool page_open = (Shared_Load(b.menu_flag) & Menu_Page) != 0;
+  const bool page_open = (Shared_Load(b.menu_flag) & vr_vars::Menu_Page) != 0;
   Grab(host, b, st, Action_Grab_Left, 1, !(page_open && left_handed));
   Grab(host, b, st, Action_Grab_Right, 2, !(page_open && !left_handed));
   if (st.grab_state != 0) {
-    (void)Shared_Set_Bits(b.motion_on, std::uint8_t(1));
+    (void)Shared_Set_Bits(b.motion_on, vr_vars::Motion_Moved);
     host.request->Set(vr_request::View_Changed);
   }
 
@@ -326,7 +325,7 @@ int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
   if (st.press[Action_Redo] != 0) Undo_Redo(host, Undo_Redo_Command());
   if (st.press[Action_Menu] != 0) {
     const std::uint16_t flag = Shared_Load(b.menu_flag);
-    Shared_Store(b.menu_flag, std::uint16_t((flag & ~Menu_Page) | ((flag & Menu_Page) == 0 ? 1 : 0)));
+    Shared_Store(b.menu_flag, std::uint16_t((flag & ~vr_vars::Menu_Page) | ((flag & vr_vars::Menu_Page) == 0 ? 1 : 0)));
   }
   return 1;
 }

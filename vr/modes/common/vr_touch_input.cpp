@@ -6,27 +6,16 @@
 
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "plugins/modes/mode_paint/mode_paint_names.h"
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_touch.h"
 #include "vr/modes/common/vr_touch_internal.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace vr_touch {
 
 namespace {
 
-Model_Variable v_handedness(var_names::VR_HANDEDNESS);
-Model_Variable v_haptic(var_names::VR_HAPTIC);
-Model_Variable v_menu_flag(var_names::VR_MENU_FLAG);
-Model_Variable v_menu_click(var_names::VR_MENU_CLICK);
-Model_Variable v_menu_on(var_names::VR_MENU_ON);
-Model_Variable v_menu_scroll(var_names::VR_MENU_SCROLL);
-Model_Variable v_motion_on(var_names::VR_MOTION_ON);
-Model_Variable v_edit(var_names::VR_EDIT);
-Model_Variable v_hand_right(var_names::VR_HAND_RIGHT);
-Model_Variable v_hand_left(var_names::VR_HAND_LEFT);
-Model_Variable v_frame(var_names::VR_FRAME);
 Model_Variable v_restore(var_names::SCULPT_RESTORE);
 
 State state;
@@ -61,40 +50,40 @@ bool Bind(Bound* b) {
   b->edit_radius = cuda_vars::edit_radius.Get();
   b->edit_pressure = cuda_vars::edit_pressure.Get();
   b->edit_shape = cuda_vars::edit_shape.Get();
-  b->handedness = v_handedness.As<std::uint8_t>();
-  b->haptic = v_haptic.As<std::uint8_t>();
-  b->menu_flag = v_menu_flag.As<std::uint16_t>();
-  b->menu_click = v_menu_click.As<std::uint8_t>();
-  b->menu_on = v_menu_on.As<std::uint8_t>();
-  b->menu_scroll = v_menu_scroll.As<float>();
-  b->motion_on = v_motion_on.As<std::uint8_t>();
-  b->edit = v_edit.As<std::uint8_t>();
-  b->hand_right = v_hand_right.As<std::uint8_t*>();
-  b->hand_left = v_hand_left.As<std::uint8_t*>();
-  b->frame = v_frame.As<std::uint8_t>();
+  b->handedness = vr_vars::handedness.Get();
+  b->haptic = vr_vars::haptic.Get();
+  b->menu_flag = vr_vars::menu_flag.Get();
+  b->menu_click = vr_vars::menu_click.Get();
+  b->menu_on = vr_vars::menu_on.Get();
+  b->menu_scroll = vr_vars::menu_scroll.Get();
+  b->motion_on = vr_vars::motion_on.Get();
+  b->edit = vr_vars::edit.Get();
+  b->hand_right = vr_vars::hand_right.Get();
+  b->hand_left = vr_vars::hand_left.Get();
+  b->frame = vr_vars::frame.Get();
   b->restore = v_restore.As<std::uint8_t>();
   const struct {
     const void* address;
     const char* name;
   } all[] = {
-      {b->cuda_flag, "$CUDA_FLAG"},
-      {b->group, "$CUDA_GROUP"},
-      {b->roi_sampling, "$CUDA_ROI_SAMPLING"},
-      {b->handedness, var_names::VR_HANDEDNESS},
-      {b->haptic, var_names::VR_HAPTIC},
-      {b->menu_flag, var_names::VR_MENU_FLAG},
-      {b->menu_click, var_names::VR_MENU_CLICK},
-      {b->menu_on, var_names::VR_MENU_ON},
-      {b->menu_scroll, var_names::VR_MENU_SCROLL},
-      {b->motion_on, var_names::VR_MOTION_ON},
-      {b->edit, var_names::VR_EDIT},
-      {b->hand_right != nullptr ? *b->hand_right : nullptr, var_names::VR_HAND_RIGHT},
-      {b->hand_left != nullptr ? *b->hand_left : nullptr, var_names::VR_HAND_LEFT},
-      {b->frame, var_names::VR_FRAME},
-      {b->edit_mode, "$CUDA_EDIT_MODE"},
-      {b->edit_radius, "$CUDA_EDIT_RADIUS"},
-      {b->edit_pressure, "$CUDA_EDIT_PRESSURE"},
-      {b->edit_shape, "$CUDA_EDIT_SHAPE"},
+      {b->cuda_flag, cuda_vars::flag.Name()},
+      {b->group, cuda_vars::group.Name()},
+      {b->roi_sampling, cuda_vars::roi_sampling.Name()},
+      {b->handedness, vr_vars::handedness.Name()},
+      {b->haptic, vr_vars::haptic.Name()},
+      {b->menu_flag, vr_vars::menu_flag.Name()},
+      {b->menu_click, vr_vars::menu_click.Name()},
+      {b->menu_on, vr_vars::menu_on.Name()},
+      {b->menu_scroll, vr_vars::menu_scroll.Name()},
+      {b->motion_on, vr_vars::motion_on.Name()},
+      {b->edit, vr_vars::edit.Name()},
+      {b->hand_right != nullptr ? *b->hand_right : nullptr, vr_vars::hand_right.Name()},
+      {b->hand_left != nullptr ? *b->hand_left : nullptr, vr_vars::hand_left.Name()},
+      {b->frame, vr_vars::frame.Name()},
+      {b->edit_mode, cuda_vars::edit_mode.Name()},
+      {b->edit_radius, cuda_vars::edit_radius.Name()},
+      {b->edit_pressure, cuda_vars::edit_pressure.Name()},
+      {b->edit_shape, cuda_vars::edit_shape.Name()},
       {b->restore, var_names::SCULPT_RESTORE},
   };
   bool bound = true;
@@ -152,7 +141,7 @@ void VR_Touch_Analog(int action, float value, bool grey) {
 }
 
 void VR_Touch_Menu(float trigger, float stick_x) {
-  if (std::uint8_t* click = v_menu_click.As<std::uint8_t>()) {
+  if (std::uint8_t* click = vr_vars::menu_click.Get()) {
     *click = 0;
     if (trigger > 0.75f && state.menu_latch == 0) {
       *click = 1;
@@ -160,8 +149,8 @@ void VR_Touch_Menu(float trigger, float stick_x) {
     }
   }
   if (trigger < 0.25f) state.menu_latch = 0;
-  if (std::uint8_t* on = v_menu_on.As<std::uint8_t>()) *on = trigger > 0.5f ? 1 : 0;
-  if (float* scroll = v_menu_scroll.As<float>()) *scroll = stick_x;
+  if (std::uint8_t* on = vr_vars::menu_on.Get()) *on = trigger > 0.5f ? 1 : 0;
+  if (float* scroll = vr_vars::menu_scroll.Get()) *scroll = stick_x;
 }
 
 }  // namespace vr_touch

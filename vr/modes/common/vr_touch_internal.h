@@ -1,6 +1,6 @@
 // What the two halves of the controller handler share: the variables it
-// reads and writes, bound by name at each frame (the lookups are cached),
-// its state between frames and the step clock. [gui thread]
+// reads and writes, taken from the typed tables at each frame (the lookups
+// are cached), its state between frames and the step clock. [gui thread]
 #pragma once
 
 #include <cstdint>

@@ -2,14 +2,24 @@
 
 #include <cerrno>
 
+#include "core/gpu_volume/cuda_vars.h"
+#include "core/model/model_variables.h"
+#include "core/model/shared_word.h"
 #include "core/model/window_record.h"
 #include "platform/os/os_thread.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 
 namespace vr_scene {
+
+namespace {
+
+Model_Variable v_windows(var_names::WINDOW_PT);
+
+}  // namespace
 
 void Worker_Start(const char* name, int priority, const char* unit, int line) {
   if (Os_Thread_Priority_Set(priority) == 0) {
@@ -30,5 +40,12 @@ Matrix_4x4 Brush_In_Volume(const Matrix_4x4& tool, const Matrix_4x4& grab, const
   (void)m.translate(view.View_Centre.x, view.View_Centre.y, view.View_Centre.z, COMBINE_POST);
   return m;
 }
+
+Vorlan_Window* First_Window() {
+  Vorlan_Window** windows = v_windows.As<Vorlan_Window*>();
+  return windows != nullptr ? Shared_Acquire(windows) : nullptr;
+}
+
+std::uint8_t Brush_Mode() { return std::uint8_t(cuda_vars::edit_mode.Load(0) & 0xFF); }
 
 }  // namespace vr_scene

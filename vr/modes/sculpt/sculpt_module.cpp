@@ -23,6 +23,7 @@
 #include "vr/modes/common/vr_mode_start.h"
 #include "vr/modes/common/vr_page_worker.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_steps.h"
@@ -180,7 +181,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
     vars::hud = 0;
     (void)ovr_SetInt(sculpt::S.session, sculpt_texts::Hud_Property, 0);
   }
-  vars::menu_flag = std::uint16_t(sculpt::Menu_Pages << 4);
+  vars::menu_flag = vr_vars::Menu_Closed(sculpt::Menu_Pages);
   sculpt::Panel_Config();
   return 1;
 }

@@ -11,6 +11,7 @@
 #include "core/model/frame_2d.h"
 #include "core/opengl/ogl_context.h"
 #include "support/utilcore/messages.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/sculpt/sculpt_overlay.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 
@@ -99,9 +100,9 @@ int VR_Draw_Overlay(std::uint8_t overlay) {
   Error_Fct(hwnd, Level_Trace_4, "in VR_Draw_Overlay()");
   Vorlan_2D* group = cuda_vars::Group();
   if (group == nullptr) return 0;
-  if ((overlay & Overlay_Clip) != 0 && (overlay & Overlay_Hide_Clip) == 0)
+  if ((overlay & vr_vars::Overlay_Clip) != 0 && (overlay & vr_vars::Overlay_Hide_Clip) == 0)
     VR_Draw_Clip_Lines(Clip_Volume_Colour, Clip_Region_Colour);
-  if ((overlay & Overlay_Outside) != 0 && (overlay & Overlay_Hide_Outside) == 0)
+  if ((overlay & vr_vars::Overlay_Outside) != 0 && (overlay & vr_vars::Overlay_Hide_Outside) == 0)
     VR_Draw_Outside_Lines(Outside_Colour, group);
   return 1;
 }

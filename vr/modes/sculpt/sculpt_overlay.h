@@ -16,14 +16,6 @@
 
 namespace sculpt_overlay {
 
-// Bits of `$VR_OVERLAY`.
-enum : std::uint8_t {
-  Overlay_Clip = 0x01,
-  Overlay_Outside = 0x02,
-  Overlay_Hide_Clip = 0x10,
-  Overlay_Hide_Outside = 0x20,
-};
-
 // Colours packed 0x00BBGGRR.
 inline constexpr std::uint32_t Clip_Volume_Colour = 0xFF0000;  // blue
 inline constexpr std::uint32_t Clip_Region_Colour = 0x00FF00;  // green
@@ -67,8 +59,9 @@ struct Outline_Slices {
 // rectangle and corners use its own size. No slices: nothing.
 std::vector<Line_Set> VR_Outside_Line_Sets(const Outline_Slices& slices, std::uint32_t colour);
 
-// [drawing thread] Both overlays for one eye, by the overlay byte: 0 and
-// nothing drawn without a group on the GPU, else 1.
+// [drawing thread] Both overlays for one eye, by the overlay byte
+// (`$VR_OVERLAY`, its bits in vr_vars.h): 0 and nothing drawn without a
+// group on the GPU, else 1.
 int VR_Draw_Overlay(std::uint8_t overlay);
 
 }  // namespace sculpt_overlay

@@ -4,15 +4,14 @@
 // default bindings. The rows' rules are vr_key_rows.h.
 #include <cstdint>
 
-#include "core/model/model_variables.h"
 #include "core/model/window_record.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "platform/headset/headset.h"
 #include "vr/lib/widgets/vr_boxes.h"
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/modes/common/vr_key_rows.h"
 #include "vr/modes/common/vr_keys.h"
 #include "vr/modes/common/vr_mode_link.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/sculpt/sculpt_page_keys.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 
@@ -25,7 +24,6 @@ constexpr int KP_Page_Height = 559;
 constexpr char KP_Face[] = "Arial";
 constexpr char KP_Weight[] = "bold";
 constexpr std::int16_t KP_Font = 16;
-constexpr std::uint8_t KP_Edit_Instructions = 0x10;  // the room box builds its instruction panels again
 
 struct KP_Keys_Page {
   bool laid = false;
@@ -53,23 +51,14 @@ void Keys_Place(VR_Tools& t, int x, int y, int w, int h, std::int32_t style, std
   t.Font_Size = KP_Font;
 }
 
-Model_Variable kp_handedness(var_names::VR_HANDEDNESS);
-Model_Variable kp_edit(var_names::VR_EDIT);
-Model_Variable kp_dominant(var_names::VR_HAND_DOMINANT);
-Model_Variable kp_second(var_names::VR_HAND_SECOND);
-
 // The user's binding arrays; NULL while a variable or its array is missing.
-std::uint8_t* KP_Array(Model_Variable& v) {
-  std::uint8_t** slot = v.As<std::uint8_t*>();
-  return slot != nullptr ? *slot : nullptr;
-}
-std::uint8_t* KP_Dominant() { return KP_Array(kp_dominant); }
-std::uint8_t* KP_Second() { return KP_Array(kp_second); }
+std::uint8_t* KP_Dominant() { return vr_vars::hand_dominant.Value(); }
+std::uint8_t* KP_Second() { return vr_vars::hand_second.Value(); }
 bool KP_Arrays() { return KP_Dominant() != nullptr && KP_Second() != nullptr; }
 
 // The room box builds its instruction panels again (and clears the bit).
 void KP_Instructions_Due() {
-  if (std::uint8_t* edit = kp_edit.As<std::uint8_t>()) *edit = std::uint8_t(*edit | KP_Edit_Instructions);
+  if (std::uint8_t* edit = vr_vars::edit.Get()) *edit = std::uint8_t(*edit | vr_vars::Edit_Instructions);
 }
 
 void KP_Label_Row(int r) {
@@ -145,8 +134,7 @@ int Keys_Pressed() {
   Headset_Session* session = vr_link::Session();
   const int result = session != nullptr ? ovr_GetInputState(session, HEADSET_CONTROLLER_TOUCH, &input)
                                         : HEADSET_ERROR_INVALID_SESSION;
-  const std::uint8_t* handedness = kp_handedness.As<std::uint8_t>();
-  return vr_keys::Pressed_Code(result, input, handedness != nullptr ? *handedness : 0);
+  return vr_keys::Pressed_Code(result, input, vr_vars::handedness.Load(0));
 }
 
 int Keys_Hit(float u, float v, int flags, float, float) {

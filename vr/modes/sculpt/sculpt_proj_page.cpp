@@ -39,6 +39,7 @@
 #include "vr/modes/common/vr_mode_link.h"
 #include "vr/modes/common/vr_page_worker.h"
 #include "vr/modes/common/vr_ray.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/sculpt/kernels/vr_project.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_proj_rules.h"
@@ -219,7 +220,7 @@ void Proj_Enter_Set_Mode() {
 const char* Proj_Name() { return "Proj."; }
 
 int Proj_Enter(int) {
-  sculpt::vars::overlay = std::uint8_t(sculpt::vars::overlay | 0x01);
+  sculpt::vars::overlay = std::uint8_t(sculpt::vars::overlay | vr_vars::Overlay_Clip);
   if (std::uint16_t* mode = cuda_vars::edit_mode.Get()) Shared_Store(mode, Proj_Edit_Mode);
   vr_link::Changed();
   // Busy stays as it is: only the worker's own end clears it.
@@ -420,13 +421,14 @@ int Proj_Draw() {
   const Point_3D* d = Proj_Direction();
   if (d != nullptr && *d != st.shown) Proj_Show_Direction();
   for (int k = 0; k < 2; ++k) {
-    const std::int16_t on = std::int16_t((sculpt::vars::overlay >> k) & 1);
+    const std::int16_t on = std::int16_t((sculpt::vars::overlay & vr_vars::Overlay_Lines[k]) != 0 ? 1 : 0);
     if (w.option[k].Value != on) {
       Proj_Press(&w.option[k], on);
       st.options = std::uint8_t(on != 0 ? (st.options | (1u << k)) : (st.options & ~(1u << k)));
     }
   }
-  if ((sculpt::vars::overlay & 0x20) != 0 && (w.option[1].Style & Proj_Locked) != Proj_Locked) {
+  if ((sculpt::vars::overlay & vr_vars::Overlay_Hide_Outside) != 0 &&
+      (w.option[1].Style & Proj_Locked) != Proj_Locked) {
     w.option[1].Style |= Proj_Locked;
     w.option[1].Adjust();
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "support/utilcore/vector4.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace sculpt_proj {
 
@@ -29,14 +30,17 @@ inline constexpr std::uint8_t Option_Clip = 0x01, Option_Outside = 0x02, Option_
                               Option_Drops_B = 0x20;
 // At layout: clip lines, rain, family B (0x25).
 inline constexpr std::uint8_t Option_Start = Option_Clip | Option_Rain | Option_Drops_B;
-// The overlay byte after a frame: the low four bits replaced by the
-// option byte's two overlay bits.
+// The two overlay options are the overlay byte's own bits.
+inline constexpr std::uint8_t Option_Overlays = Option_Clip | Option_Outside;
+static_assert(Option_Clip == vr_vars::Overlay_Clip && Option_Outside == vr_vars::Overlay_Outside);
+// The overlay byte after a frame: the overlays shown replaced by the
+// option byte's two.
 inline std::uint8_t Overlay_After_Frame(std::uint8_t overlay, std::uint8_t options) {
-  return std::uint8_t((overlay & 0xF0) | (options & 0x03));
+  return std::uint8_t((overlay & ~vr_vars::Overlay_Shown) | (options & Option_Overlays));
 }
 // The overlay byte after an option press: the two overlay bits replaced.
 inline std::uint8_t Overlay_After_Press(std::uint8_t overlay, std::uint8_t options) {
-  return std::uint8_t((overlay & 0xFC) | (options & 0x03));
+  return std::uint8_t((overlay & ~Option_Overlays) | (options & Option_Overlays));
 }
 
 // The undo text's format of the label clear of `mask`, one "%s" for the

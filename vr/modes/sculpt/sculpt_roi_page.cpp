@@ -27,6 +27,7 @@
 #include "vr/modes/common/vr_page_place.h"
 #include "vr/modes/common/vr_handles.h"
 #include "vr/modes/common/vr_ray.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_roi_rules.h"
 #include "vr/modes/sculpt/sculpt_state.h"
@@ -159,7 +160,7 @@ bool Roi_Ray_In_Volume(const Matrix_4x4& volume, Vector_4* o, Vector_4* p) {
 const char* Roi_Name() { return "ROI"; }
 
 int Roi_Enter(int) {
-  sculpt::vars::overlay = std::uint8_t(sculpt::vars::overlay | 0x01);
+  sculpt::vars::overlay = std::uint8_t(sculpt::vars::overlay | vr_vars::Overlay_Clip);
   return 1;
 }
 
@@ -200,7 +201,7 @@ int Roi_Layout(Vorlan_Window* window, int width) {
     b.H = 30;
     b.Style = 0x1100;
     b.Bevel = 3;
-    b.Value = std::int16_t((sculpt::vars::overlay >> k) & 1);
+    b.Value = std::int16_t((sculpt::vars::overlay & vr_vars::Overlay_Lines[k]) != 0 ? 1 : 0);
     VR_Page_Font(&b);
     b.Init(handle);
   }
@@ -237,7 +238,7 @@ int Roi_Draw() {
   }
   const std::uint8_t overlay = sculpt::vars::overlay;
   for (int k = 0; k < 2; ++k) {
-    const std::int16_t on = std::int16_t((overlay >> k) & 1);
+    const std::int16_t on = std::int16_t((overlay & vr_vars::Overlay_Lines[k]) != 0 ? 1 : 0);
     if (st.w.toggle[k].Value != on) {
       st.w.toggle[k].Value = on;
       st.w.toggle[k].Adjust();
@@ -245,7 +246,7 @@ int Roi_Draw() {
   }
   // Outside lines suppressed: the toggle looks flat until the next layout
   // (a click still switches the bit).
-  if ((overlay & 0x20) != 0 && (st.w.toggle[1].Style & TOOL_FLAT) == 0) {
+  if ((overlay & vr_vars::Overlay_Hide_Outside) != 0 && (st.w.toggle[1].Style & TOOL_FLAT) == 0) {
     st.w.toggle[1].Style |= TOOL_FLAT | TOOL_INERT;
     st.w.toggle[1].Adjust();
   }
@@ -327,7 +328,7 @@ int Roi_Hit(float u, float v, int flags, float held, float scroll) {
     if (click == 0) return 1;
     b.Value = std::int16_t(b.Value != 0 ? 0 : 1);
     b.Adjust();
-    const std::uint8_t bit = std::uint8_t(1u << k);
+    const std::uint8_t bit = vr_vars::Overlay_Lines[k];
     sculpt::vars::overlay = std::uint8_t(b.Value != 0 ? (sculpt::vars::overlay | bit) : (sculpt::vars::overlay & ~bit));
     return 1;
   }

@@ -36,6 +36,7 @@
 #include "vr/modes/common/vr_page_worker.h"
 #include "vr/modes/common/vr_ray.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/sculpt/kernels/vr_rotate.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_rot_rules.h"
@@ -47,7 +48,6 @@ namespace {
 constexpr char Rot_Unit[] = "menu_rotate";
 constexpr char Rot_Region[] = "VR_Page_Rot";
 constexpr int Rot_Height = 443;
-constexpr std::uint8_t Rot_Overlay_Page = 0x10;  // no clip lines while the page is shown
 constexpr float Rot_Scroll_Dead = 0.05f;
 constexpr float Rot_Drag_Off_Panel = 4.0f;
 constexpr float Rot_No_Ball = 3.0f;
@@ -137,12 +137,13 @@ const char* Rot_Name() { return "Rot."; }
 
 // A rotation still running goes on: showing the page again does not forget it.
 int Rot_Enter(int) {
-  (void)Shared_Set_Bits(&sculpt::vars::overlay, Rot_Overlay_Page);
+  // No clip lines while the page is shown.
+  (void)Shared_Set_Bits(&sculpt::vars::overlay, vr_vars::Overlay_Hide_Clip);
   return 1;
 }
 
 int Rot_Leave(int) {
-  (void)Shared_Clear_Bits(&sculpt::vars::overlay, Rot_Overlay_Page);
+  (void)Shared_Clear_Bits(&sculpt::vars::overlay, vr_vars::Overlay_Hide_Clip);
   (void)Fct_Cuda_Dispatch(CUDA_UPDATE_COLOR);
   return 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
@@ -17,6 +18,7 @@
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 #include "vr/modes/common/vr_keys.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 #include "vr/modes/sculpt/sculpt_vars.h"
@@ -76,6 +78,12 @@ const module_words::Var_Entry kVars[] = {
 };
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 static_assert(kVar_Nb == 21);
+// What the other parts read through the typed table is this storage, of
+// the type the table's row states.
+#define VORLAN_VR_VARIABLE_OWNED(handle, name, type) \
+  static_assert(std::is_same_v<decltype(vars::handle), type>, "$VR_ table row and storage differ: " #handle);
+VORLAN_VR_VARIABLES(VORLAN_VR_VARIABLE_OWNED)
+#undef VORLAN_VR_VARIABLE_OWNED
 char* Var_Names[kVar_Nb];
 
 // The value words of the sub-commands, on their first two letters.
@@ -137,8 +145,9 @@ struct Range {
   bool on_word;   // "on" is 1 (a number rule would read it as 0)
 };
 const Range Ranges[] = {
-    {"mirror", &vars::mirror, 3, sculpt_texts::Usage_Mirror, sculpt_texts::Mirror_Val,
-     {{"right", 1}, {"left", 2}, {"anaglyph", 3}}, true, true},
+    {"mirror", &vars::mirror, vr_vars::Mirror_Anaglyph, sculpt_texts::Usage_Mirror, sculpt_texts::Mirror_Val,
+     {{"right", vr_vars::Mirror_Right}, {"left", vr_vars::Mirror_Left}, {"anaglyph", vr_vars::Mirror_Anaglyph}}, true,
+     true},
     {"model", &vars::hand_model, 2, sculpt_texts::Usage_Model, nullptr, {{"none", 0}, {"cube", 1}, {"touch", 2}},
      false, false},
     {"haptic", &vars::haptic, 10, sculpt_texts::Usage_Haptic, nullptr, {}, true, false},

@@ -22,6 +22,7 @@
 #include "vr/modes/common/vr_frame.h"
 #include "vr/modes/common/vr_session.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_steps.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
@@ -36,10 +37,6 @@ namespace {
 using sculpt_texts::Unit_Draw;
 
 constexpr Cuda_Flag_Word Session_Flags = CUDA_FLAG_VR | CUDA_FLAG_STATE_COLORS;
-constexpr Cuda_Flag_Word Panels_Loading = CUDA_FLAG_LOADING;
-constexpr Cuda_Flag_Word Panels_Processing = CUDA_FLAG_FILTER_RUN;
-constexpr Cuda_Flag_Word Ray_On_Panel = CUDA_FLAG_VR_MEASURE;
-constexpr std::uint16_t Menu_Open_Bit = 0x100;
 
 const vr_session::Texts Session_Texts{
     .unit = Unit_Draw,
@@ -127,18 +124,18 @@ void Eye(int e, Vorlan_Window* window, double t) {
   // both eyes like the others: in the middle of the second eye it showed
   // that eye before its scene (no cyan picture at all), and Mesa lost the
   // rest of the eye's drawing.
-  if (vars::mirror != 3) {
+  if (vars::mirror != vr_vars::Mirror_Anaglyph) {
     if (vars::box != 0)
       for (int (*draw)() : {T().box_draw, T().option_draw, T().undo_draw})
         if (draw != nullptr) (void)draw();
-    if (cuda.Meets(Panels_Loading) && T().loading_draw != nullptr) (void)T().loading_draw();
-    if (cuda.Meets(Panels_Processing) && T().processing_draw != nullptr) (void)T().processing_draw();
+    if (cuda.Meets(CUDA_FLAG_LOADING) && T().loading_draw != nullptr) (void)T().loading_draw();
+    if (cuda.Meets(CUDA_FLAG_FILTER_RUN) && T().processing_draw != nullptr) (void)T().processing_draw();
   }
-  if ((vars::menu_flag & 0xF) != 0 && T().menu_draw != nullptr) (void)T().menu_draw();
+  if ((vars::menu_flag & vr_vars::Menu_Page) != 0 && T().menu_draw != nullptr) (void)T().menu_draw();
   if (vars::overlay != 0 && T().overlay_draw != nullptr) (void)T().overlay_draw(vars::overlay);
   Scene_Objects(window);
-  if ((vars::edit & 0xF) != 0 && (vars::menu_flag & Menu_Open_Bit) == 0 && !cuda.Meets(Ray_On_Panel) &&
-      T().tool_draw != nullptr) {
+  if ((vars::edit & vr_vars::Edit_Level) != 0 && (vars::menu_flag & vr_vars::Menu_Busy) == 0 &&
+      !cuda.Meets(CUDA_FLAG_VR_MEASURE) && T().tool_draw != nullptr) {
     (void)T().tool_draw(e, t);
   } else {
     // No brush in sight: the edit worker waits for the next one drawn.
@@ -193,7 +190,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   if (const std::uint8_t* preview = cuda_vars::preview_mode.Get(); preview != nullptr && *preview != 0)
     Request().Set(Request_Preview);
   // The edit worker reads the word meanwhile: one atomic change.
-  (void)Shared_Clear_Bits(&vars::menu_flag, std::uint16_t(0xFF00));
+  (void)Shared_Clear_Bits(&vars::menu_flag, vr_vars::Menu_Frame_Byte);
   if (T().ray_pick != nullptr)
     (void)T().ray_pick(window, &vars::menu_flag, &vars::menu_click, float(vars::menu_on), &vars::menu_scroll);
   Volume_And_Scene(window);

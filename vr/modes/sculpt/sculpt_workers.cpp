@@ -8,7 +8,6 @@
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/gpu_volume/undo_voxel.h"
 #include "core/model/geometry_types.h"
-#include "core/model/model_variables.h"
 #include "core/model/pipeline_words.h"
 #include "core/model/shared_word.h"
 #include "core/model/undo_ring.h"
@@ -17,13 +16,12 @@
 #include "gpu/dispatch/update_dispatch.h"
 #include "platform/headset/headset.h"
 #include "platform/os/os_thread.h"
-#include "plugin_api/names/system_viewport_names.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "plugins/modes/common/mode_workers.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/common/vr_worker_steps.h"
 #include "vr/modes/sculpt/kernels/vr_edit.h"
 #include "vr/modes/sculpt/sculpt_state.h"
@@ -55,32 +53,10 @@ constexpr Dispatch_Word Refresh_Labels = CUDA_UPDATE_CLIP_TAG;
 constexpr Dispatch_Word Refresh_Grey = CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
 constexpr Dispatch_Word Refresh_Project = CUDA_UPDATE_FULL | CUDA_UPDATE_CLIP_TAG;
 
-// `$CUDA_FLAG` bits the edit thread waits on.
-constexpr Cuda_Flag_Word Ray_On_Panel = CUDA_FLAG_VR_MEASURE;
-constexpr std::uint16_t Menu_Busy = 0x100;
-
 // `$CUDA_EDIT_MODE`'s brush modes (low byte).
 enum : std::uint8_t { Mode_Remove = 1, Mode_Fill = 2, Mode_Grey_Down = 4, Mode_Grey_Up = 8, Mode_Project = 16 };
 
-Model_Variable v_windows(var_names::WINDOW_PT);
-Model_Variable v_menu_flag(var_names::VR_MENU_FLAG);
-Model_Variable v_haptic(var_names::VR_HAPTIC);
-Model_Variable v_handedness(var_names::VR_HANDEDNESS);
-
-template <class T>
-T Read_Or(T* word, T otherwise) {
-  return word != nullptr ? Shared_Load(word) : otherwise;
-}
-
-std::uint8_t Edit_Mode() { return std::uint8_t(Read_Or<std::uint16_t>(cuda_vars::edit_mode.Get(), 0) & 0xFF); }
-
-// VR_Dirty_Regions: the box edits add to and the one the refresh thread
-// took last, in work voxels. Guarded by Vr_Region().
-struct Dirty_Regions {
-  Region_3D box[2] = {Region_3D(SPACE_PATIENT), Region_3D(SPACE_PATIENT)};
-  std::uint8_t index = 0;
-};
-Dirty_Regions dirty;
+vr_scene::Dirty_Regions dirty;
 
 // The undo record the edit thread opened: the mode it was opened for.
 std::uint8_t undo_mode = 0;
@@ -107,10 +83,9 @@ struct Hand_Over {
 };
 
 void Vibrate() {
-  const std::uint8_t haptic = Read_Or<std::uint8_t>(v_haptic.As<std::uint8_t>(), 0);
+  const std::uint8_t haptic = vr_vars::haptic.Load(0);
   if (haptic == 0 || S.session == nullptr) return;
-  const unsigned hand = Read_Or<std::uint8_t>(v_handedness.As<std::uint8_t>(), 0) == 0 ? HEADSET_CONTROLLER_RIGHT
-                                                                                        : HEADSET_CONTROLLER_LEFT;
+  const unsigned hand = vr_vars::handedness.Load(0) == 0 ? HEADSET_CONTROLLER_RIGHT : HEADSET_CONTROLLER_LEFT;
   (void)ovr_SetControllerVibration(S.session, hand, 0.0f, float(haptic) / 10.0f * VR_Edit_Factor);
 }
 
@@ -120,14 +95,12 @@ void Brush_Step(mode_frame::Workers& self, std::uint32_t flags, const Matrix_4x4
   const std::uint8_t value = (flags & vr_request::Restore) != 0 ? VR_EDIT_ERASE
                              : (flags & vr_request::Paint) != 0 ? VR_EDIT_PAINT
                                                             : VR_EDIT_PREVIEW;
-  if (value == VR_EDIT_PREVIEW && Read_Or<std::uint8_t>(cuda_vars::preview_mode.Get(), 0) == 0) return;
+  if (value == VR_EDIT_PREVIEW && cuda_vars::preview_mode.Load(0) == 0) return;
   // Without a window there is no view to place the brush in.
-  Vorlan_Window** windows = v_windows.As<Vorlan_Window*>();
-  Vorlan_Window* window = windows != nullptr ? Shared_Acquire(windows) : nullptr;
-  const Window_Record* view = Window_Record_Of(window);
+  const Window_Record* view = Window_Record_Of(vr_scene::First_Window());
   if (view == nullptr) return;
   const Matrix_4x4 brush = vr_scene::Brush_In_Volume(tool, grab, place, *view);
-  const std::uint8_t shape = Read_Or<std::uint8_t>(cuda_vars::edit_shape.Get(), 0);
+  const std::uint8_t shape = cuda_vars::edit_shape.Load(0);
   if (const Region_3D* changed = Cuda_VR_Edit(brush, shape, value)) {
     hand_over.box.Add(*changed);
     hand_over.bits |= value == VR_EDIT_PREVIEW ? vr_request::Preview_Changed : vr_request::Edit_Changed;
@@ -141,7 +114,7 @@ void Brush_Step(mode_frame::Workers& self, std::uint32_t flags, const Matrix_4x4
 
 std::uint8_t VR_Undo_Start() {
   if (Undo_Test() == 0) return 0;
-  undo_mode = Edit_Mode();
+  undo_mode = vr_scene::Brush_Mode();
   switch (undo_mode) {
     case Mode_Remove:
     case Mode_Fill:
@@ -190,7 +163,7 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
-    if ((Read_Or<std::uint16_t>(v_menu_flag.As<std::uint16_t>(), 0) & Menu_Busy) != 0) {
+    if ((vr_vars::menu_flag.Load(0) & vr_vars::Menu_Busy) != 0) {
       self.Pause(100ms);
       continue;
     }
@@ -198,8 +171,8 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
       self.Idle(index, epoch, 100ms);
       continue;
     }
-    const Cuda_Flag_Word cuda(Read_Or<std::uint32_t>(cuda_vars::flag.Get(), 0));
-    if (cuda.Meets(Ray_On_Panel)) {
+    const Cuda_Flag_Word cuda(cuda_vars::flag.Load(0));
+    if (cuda.Meets(CUDA_FLAG_VR_MEASURE)) {
       self.Pause(100ms);
       continue;
     }
@@ -262,7 +235,7 @@ void VR_Thread_Refresh(mode_frame::Workers& self, int index) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
-    const Cuda_Flag_Word cuda(Read_Or<std::uint32_t>(cuda_vars::flag.Get(), 0));
+    const Cuda_Flag_Word cuda(cuda_vars::flag.Load(0));
     if (cuda.Meets(CUDA_FLAG_VBO_SURFACE) || mode_frame::Pipeline_Busy(Gpu_Label)) {
       self.Pause(10ms);
       continue;
@@ -298,7 +271,7 @@ void VR_Thread_Refresh(mode_frame::Workers& self, int index) {
     }
     Dispatch_Word code = Dispatch_Word(pending) | Refresh_Base;
     if ((flags & vr_request::Edit_Changed) != 0) {
-      switch (Edit_Mode()) {
+      switch (vr_scene::Brush_Mode()) {
         case Mode_Remove:
         case Mode_Fill:
           code |= Refresh_Labels;
@@ -320,7 +293,7 @@ void VR_Thread_Refresh(mode_frame::Workers& self, int index) {
   {
     // The boxes of this session are no concern of the next one.
     mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
-    if (hold.Held()) dirty = Dirty_Regions{};
+    if (hold.Held()) dirty = vr_scene::Dirty_Regions{};
   }
   Error_Fct(hwnd, Level_Trace, Trace_Stopping, "VR_Thread_Refresh");
 }

@@ -8,10 +8,10 @@
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/opengl/ogl_context.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "plugin_api/names/vr_volume_names.h"
 #include "vr/modes/common/vr_ray.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/volume/volume_clip_math.h"
 #include "vr/modes/volume/volume_state.h"
 
@@ -20,12 +20,9 @@ namespace volume_clip {
 namespace {
 
 constexpr char Unit_Clip[] = "volume_clip";
-constexpr std::uint8_t Motion_Bit = 0x1;
 
 Model_Variable v_clip_flag(var_names::VOXEL_CLIP_FLAG);
 Model_Variable v_clip_val(var_names::VOXEL_CLIP_VAL);
-Model_Variable v_motion(var_names::VR_MOTION_ON);
-Model_Variable v_handedness(var_names::VR_HANDEDNESS);
 
 Clip_State S;
 
@@ -44,7 +41,7 @@ float** Records() {
 }
 
 const Matrix_4x4& Dominant_Hand() {
-  const std::uint8_t* h = v_handedness.As<std::uint8_t>();
+  const std::uint8_t* h = vr_vars::handedness.Get();
   return h == nullptr || *h == 0 ? vr_scene::Hand_Matrix_Right : vr_scene::Hand_Matrix_Left;
 }
 
@@ -119,7 +116,7 @@ namespace {
 // voxel stage told through the motion flag.
 void Moved() {
   (void)Planes_Reset();
-  if (std::uint8_t* m = v_motion.As<std::uint8_t>()) *m = std::uint8_t(*m | Motion_Bit);
+  if (std::uint8_t* m = vr_vars::motion_on.Get()) *m = std::uint8_t(*m | vr_vars::Motion_Moved);
 }
 
 // The grab becomes part of the clip frame, so the next one starts there.

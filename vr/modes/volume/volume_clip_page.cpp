@@ -12,7 +12,6 @@
 #include "core/model/shared_word.h"
 #include "core/model/window_record.h"
 #include "plugin_api/names/system_palette_names.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "plugin_api/names/vr_volume_names.h"
 #include "vr/lib/widgets/vr_boxes.h"
 #include "vr/lib/widgets/vr_buttons.h"
@@ -20,6 +19,7 @@
 #include "vr/modes/common/vr_page_place.h"
 #include "vr/modes/common/vr_ray.h"
 #include "vr/modes/common/vr_request.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/volume/volume_clip.h"
 #include "vr/modes/volume/volume_clip_math.h"
 #include "vr/modes/volume/volume_state.h"
@@ -38,7 +38,6 @@ constexpr std::uint8_t Clip_Reject_Planes = 0x20;
 
 Model_Variable v_clip_flag(var_names::VOXEL_CLIP_FLAG);
 Model_Variable v_reject(var_names::VOXEL_REJECT);
-Model_Variable v_motion(var_names::VR_MOTION_ON);
 Model_Variable v_black(var_names::COLOR_VAL_MIN);
 Model_Variable v_white(var_names::COLOR_VAL_MAX);
 
@@ -260,7 +259,7 @@ int Clip_Hit(float u, float v, int flags, float held, float scroll) {
         if (i == 0) refresh = true;
       }
       if (std::uint8_t* r = v_reject.As<std::uint8_t>()) (void)Shared_Set_Bits(r, Clip_Reject_Planes);
-      if (std::uint8_t* m = v_motion.As<std::uint8_t>()) *m = std::uint8_t(*m | 1u);
+      if (std::uint8_t* m = vr_vars::motion_on.Get()) *m = std::uint8_t(*m | vr_vars::Motion_Moved);
       break;
     }
   }

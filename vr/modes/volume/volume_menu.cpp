@@ -6,7 +6,6 @@
 
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "plugin_api/names/vr_volume_names.h"
 #include "vr/modes/common/vr_option_panel.h"
 #include "vr/modes/common/vr_page_light.h"
@@ -14,6 +13,7 @@
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_step_rows.h"
 #include "vr/modes/common/vr_undo_panel.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/volume/volume_clip.h"
 #include "vr/modes/volume/volume_page.h"
 #include "vr/modes/volume/volume_state.h"
@@ -28,7 +28,6 @@ constexpr std::uint8_t Reject_Planes = 0x20;
 constexpr float Camera_Ray_Hidden_Above = 3.0f;
 
 Model_Variable v_clip_flag(var_names::VOXEL_CLIP_FLAG);
-Model_Variable v_motion(var_names::VR_MOTION_ON);
 Model_Variable v_reject(var_names::VOXEL_REJECT);
 
 // A page is built by naming its function here in place of NULL.
@@ -132,7 +131,7 @@ int Pointer_Draw() {
   // A moved plane, a new clip mode or a moved scene reach the voxel stage
   // from here while clipping is on.
   if (volume_clip::Shown()) {
-    std::uint8_t* motion = v_motion.As<std::uint8_t>();
+    std::uint8_t* motion = vr_vars::motion_on.Get();
     if (motion != nullptr && *motion != 0) {
       *motion = 0;
       if (std::uint8_t* r = v_reject.As<std::uint8_t>()) (void)Shared_Set_Bits(r, Reject_Planes);

@@ -8,10 +8,10 @@
 #include "core/model/shared_word.h"
 #include "core/services/script_engine.h"
 #include "plugin_api/names/mode_threshold_names.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "plugin_api/names/vr_volume_names.h"
 #include "plugins/modes/common/mode_group.h"
 #include "vr/modes/common/vr_mode_link.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/volume/volume_state.h"
 
 namespace volume_page {
@@ -41,7 +41,6 @@ Model_Variable v_border(var_names::VOXEL_BORDER);
 Model_Variable v_size(var_names::VOXEL_SIZE);
 Model_Variable v_reject(var_names::VOXEL_REJECT);
 Model_Variable v_threshold(var_names::THRESHOLD_VALUE);
-Model_Variable v_edit(var_names::VR_EDIT);
 
 Model_Variable& Mode_Var(Mode m) { return m == Mode_Gli ? v_gli_flag : m == Mode_Grd ? v_grd_flag : v_bck_flag; }
 Model_Variable& View_Var(View v) { return v == View_Gli ? v_view_gli : v_view_grd; }
@@ -199,7 +198,7 @@ int Size() { return Byte_Of(v_size); }
 void Edit_Press(int level) {
   if (level < 0 || level > 2) return;
   volume_vr::Set.edit_level = std::uint16_t((volume_vr::Set.edit_level & ~0xFu) | unsigned(level));
-  if ((Byte_Of(v_edit) & 0xF) != 0) (void)Script_Read_Line("VR: edit %d", level);
+  if ((vr_vars::edit.Load(0) & vr_vars::Edit_Level) != 0) (void)Script_Read_Line("VR: edit %d", level);
   vr_link::Changed();
 }
 

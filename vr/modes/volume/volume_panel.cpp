@@ -16,6 +16,7 @@
 #include "vr/modes/common/edit_config.h"
 #include "vr/modes/common/vr_panel_rows.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/volume/volume_frame.h"
 #include "vr/modes/volume/volume_state.h"
 #include "vr/modes/volume/volume_texts.h"
@@ -45,7 +46,7 @@ void Draw_All() {
 
 int Edit_Selected() {
   const std::uint8_t* edit = volume_vr::Vr.edit;
-  const int level = edit != nullptr ? (*edit & 0xF) : 0;
+  const int level = edit != nullptr ? (*edit & vr_vars::Edit_Level) : 0;
   return level < 3 ? level : 2;
 }
 

@@ -39,7 +39,7 @@ int Ctrl_Update(std::uint64_t bits) {
   if ((bits & Own_Bit) != 0) {
     if ((bits & Own_Redraw) != 0) (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
     if ((bits & Own_Cuda_Flag) != 0)
-      if (std::uint32_t* flag = cuda_vars::flag.Get()) (void)Shared_Set_Bits(flag, 0x100u);
+      if (std::uint32_t* flag = cuda_vars::flag.Get()) (void)Shared_Set_Bits(flag, CUDA_FLAG_VBO_VERTEX.bits);
     if ((bits & Own_Preview) != 0) Panel_Preview();
     if ((bits & Own_Config) != 0) Panel_Config();
   }

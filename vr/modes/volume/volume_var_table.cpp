@@ -12,8 +12,8 @@ namespace {
 namespace vars = volume_vr::vars;
 
 const module_words::Var_Entry Volume_Vars[] = {
-    {"$VR_DATA_NB", &vars::data_nb, Var_Type(0x8040), 1},
-    {"$VR_DATA_PT", &vars::data_pt, Var_Type(0xC040), 1},
+    {var_names::VR_DATA_NB, &vars::data_nb, Var_Type(0x8040), 1},
+    {var_names::VR_DATA_PT, &vars::data_pt, Var_Type(0xC040), 1},
     {var_names::VOXEL_BORDER, &vars::border, Var_Type(0x8010), 1},
     {var_names::VOXEL_SIZE, &vars::size, Var_Type(0x8010), 1},
     {var_names::VOXEL_CLIP_FLAG, &vars::clip_flag, Var_Type(0x8010), 1},

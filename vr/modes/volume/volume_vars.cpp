@@ -3,8 +3,7 @@
 #include <atomic>
 #include <new>
 
-#include "core/model/model_variables.h"
-#include "plugin_api/names/vr_mode_names.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace volume_vr::vars {
 
@@ -71,8 +70,8 @@ Vr_Links Vr;
 namespace {
 
 template <typename T>
-bool Link(T** slot, const char* name) {
-  *slot = static_cast<T*>(Model_Variable_Address(name));
+bool Link(T** slot, Typed_Variable<T>& variable) {
+  *slot = variable.Get();
   return *slot != nullptr;
 }
 
@@ -80,19 +79,19 @@ bool Link(T** slot, const char* name) {
 
 bool Vr_Bind() {
   bool all = true;
-  all &= Link(&Vr.edit, var_names::VR_EDIT);
-  all &= Link(&Vr.menu_flag, var_names::VR_MENU_FLAG);
-  all &= Link(&Vr.menu_click, var_names::VR_MENU_CLICK);
-  all &= Link(&Vr.menu_on, var_names::VR_MENU_ON);
-  all &= Link(&Vr.menu_scroll, var_names::VR_MENU_SCROLL);
-  all &= Link(&Vr.hud, var_names::VR_HUD);
-  all &= Link(&Vr.handedness, var_names::VR_HANDEDNESS);
-  all &= Link(&Vr.hand_model, var_names::VR_HAND_MODEL);
-  all &= Link(&Vr.mirror, var_names::VR_MIRROR);
-  all &= Link(&Vr.box, var_names::VR_BOX);
-  all &= Link(&Vr.backface, var_names::VR_BACKFACE);
-  all &= Link(&Vr.test, var_names::VR_TEST);
-  all &= Link(&Vr.motion_on, var_names::VR_MOTION_ON);
+  all &= Link(&Vr.edit, vr_vars::edit);
+  all &= Link(&Vr.menu_flag, vr_vars::menu_flag);
+  all &= Link(&Vr.menu_click, vr_vars::menu_click);
+  all &= Link(&Vr.menu_on, vr_vars::menu_on);
+  all &= Link(&Vr.menu_scroll, vr_vars::menu_scroll);
+  all &= Link(&Vr.hud, vr_vars::hud);
+  all &= Link(&Vr.handedness, vr_vars::handedness);
+  all &= Link(&Vr.hand_model, vr_vars::hand_model);
+  all &= Link(&Vr.mirror, vr_vars::mirror);
+  all &= Link(&Vr.box, vr_vars::box);
+  all &= Link(&Vr.backface, vr_vars::backface);
+  all &= Link(&Vr.test, vr_vars::test);
+  all &= Link(&Vr.motion_on, vr_vars::motion_on);
   return all;
 }
 

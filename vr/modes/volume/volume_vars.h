@@ -39,8 +39,8 @@ void Reject(std::uint8_t bits);
 
 namespace volume_vr {
 
-// The sculpting mode's variables this mode works with, looked up through the
-// host. All are NULL until Bind() found them.
+// The sculpting mode's variables this mode works with, as the typed table
+// (vr_vars.h) found them at the last Vr_Bind. All are NULL until then.
 struct Vr_Links {
   std::uint8_t* edit = nullptr;
   std::uint16_t* menu_flag = nullptr;

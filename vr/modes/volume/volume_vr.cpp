@@ -31,6 +31,7 @@
 #include "vr/modes/common/vr_mode_start.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/volume/volume_frame.h"
 #include "vr/modes/volume/volume_state.h"
 #include "vr/modes/volume/volume_steps.h"
@@ -184,7 +185,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
     *vr.hud = 0;
     (void)ovr_SetInt(volume_vr::Headset.session, volume_texts::Hud_Property, 0);
   }
-  *vr.menu_flag = std::uint16_t(volume_vr::Menu_Pages << 4);
+  *vr.menu_flag = vr_vars::Menu_Closed(volume_vr::Menu_Pages);
   return 1;
 }
 

@@ -26,6 +26,7 @@
 #include "vr/modes/common/vr_session.h"
 #include "vr/modes/common/vr_touch.h"
 #include "vr/modes/common/vr_undo_panel.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/volume/volume_camera.h"
 #include "vr/modes/volume/volume_frame.h"
 #include "vr/modes/volume/volume_measure.h"
@@ -53,8 +54,6 @@ namespace {
 using volume_texts::Unit_Draw;
 using vr_scene::VR_Eye_Layer;
 
-constexpr std::uint32_t Test_Bit = CUDA_FLAG_LIGHT_MAP.bits;
-constexpr std::uint16_t Menu_Pages_Byte = 0xFF00;
 
 const volume_steps::Table& T() { return volume_steps::Steps(); }
 
@@ -75,12 +74,12 @@ Win_Handle Handle_Of(Vorlan_Window* window) {
 void Follow_Test() {
   std::uint32_t* flag = cuda_vars::flag.Get();
   if (flag == nullptr || Vr.test == nullptr) return;
-  const bool on = (Shared_Load(flag) & Test_Bit) != 0;
+  const bool on = Cuda_Flag_Word(Shared_Load(flag)).Meets(CUDA_FLAG_LIGHT_MAP);
   if (*Vr.test != 0 && !on) {
-    (void)Shared_Set_Bits(flag, Test_Bit);
+    (void)Shared_Set_Bits(flag, CUDA_FLAG_LIGHT_MAP.bits);
     Request().Set(vr_request::Refresh);
   } else if (*Vr.test == 0 && on) {
-    (void)Shared_Clear_Bits(flag, Test_Bit);
+    (void)Shared_Clear_Bits(flag, CUDA_FLAG_LIGHT_MAP.bits);
     Request().Set(vr_request::Refresh);
   }
 }
@@ -128,11 +127,11 @@ void Eye(int e, Vorlan_Window* window, unsigned texture, double t) {
   if (*Vr.hand_model != 0) (void)VR_Draw_Hands(t);
   const std::uint32_t* flag = cuda_vars::flag.Get();
   const Cuda_Flag_Word cuda(flag != nullptr ? Shared_Load(flag) : 0u);
-  if (*Vr.mirror != 3) {
+  if (*Vr.mirror != vr_vars::Mirror_Anaglyph) {
     if (*Vr.box != 0) {
       (void)VR_Draw_Box(Handle_Of(window));
       (void)VR_Option_Draw();
-      if ((*Vr.edit & 0xF) != 0) (void)VR_Undo_Draw();
+      if ((*Vr.edit & vr_vars::Edit_Level) != 0) (void)VR_Undo_Draw();
     }
     if (cuda.Meets(CUDA_FLAG_LOADING)) (void)VR_Loading_Panel().Draw();
   } else if (e == 1) {
@@ -148,7 +147,7 @@ void Eye(int e, Vorlan_Window* window, unsigned texture, double t) {
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
   }
-  if ((*Vr.menu_flag & 0xF) != 0 && T().menu_draw != nullptr) (void)T().menu_draw();
+  if ((*Vr.menu_flag & vr_vars::Menu_Page) != 0 && T().menu_draw != nullptr) (void)T().menu_draw();
   if (vars::clip_flag != 0 && T().clip_draw != nullptr) (void)T().clip_draw();
   if (T().measure_draw != nullptr) (void)T().measure_draw(window);
   if (T().pointer_draw != nullptr) (void)T().pointer_draw();
@@ -161,7 +160,7 @@ void Eye(int e, Vorlan_Window* window, unsigned texture, double t) {
   (void)Cuda_Volume_Draw(window);
   glPushMatrix();
   glEnable(GL_CULL_FACE);
-  if ((*Vr.edit & 0xF) != 0) {
+  if ((*Vr.edit & vr_vars::Edit_Level) != 0) {
     (void)vr_brush::VR_Draw_Tool(e, t);
   } else {
     vr_scene::Tool_Fresh = false;
@@ -234,7 +233,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   if (const std::uint8_t* preview = cuda_vars::preview_mode.Get(); preview != nullptr && *preview != 0)
     Request().Set(vr_request::Preview);
   // The edit worker reads the word meanwhile: one atomic change.
-  (void)Shared_Clear_Bits(Vr.menu_flag, std::uint16_t(Menu_Pages_Byte));
+  (void)Shared_Clear_Bits(Vr.menu_flag, vr_vars::Menu_Frame_Byte);
   if (T().pointer != nullptr)
     (void)T().pointer(window, Vr.menu_flag, Vr.menu_click, float(*Vr.menu_on), Vr.menu_scroll);
   const Matrix_4x4 placement = vr_frame::Room_Placement(record);
@@ -246,7 +245,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
     for (int e = 0; e < 2; ++e) Eye(e, window, texture, t);
   }
   glPopMatrix();
-  vr_frame::Mirror(Headset, Session_Texts, window, texture, *Vr.mirror < 3);
+  vr_frame::Mirror(Headset, Session_Texts, window, texture, *Vr.mirror < vr_vars::Mirror_Anaglyph);
   vr_session::Submit(Headset, Session_Texts);
   glDisable(GL_CULL_FACE);
   return 1;

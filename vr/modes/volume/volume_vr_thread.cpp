@@ -17,14 +17,13 @@
 #include "gpu/dispatch/kernels/volume_launch.h"
 #include "gpu/dispatch/update_dispatch.h"
 #include "platform/os/os_thread.h"
-#include "plugin_api/names/system_viewport_names.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "plugin_api/names/vr_volume_names.h"
 #include "plugins/modes/common/mode_workers.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/common/vr_worker_steps.h"
 #include "vr/modes/volume/kernels/cuda_volume_edit.h"
 #include "vr/modes/volume/volume_state.h"
@@ -46,16 +45,12 @@ constexpr char Undo_Grey[] = "Volume VR GLI%s: " STYLE_BLUE "(%s)";
 // `$CUDA_EDIT_MODE`'s brush modes (low byte).
 enum : std::uint8_t { Mode_Delete = 1, Mode_Fill = 2, Mode_Grey_Down = 4, Mode_Grey_Up = 8 };
 
-// What keeps the edit worker from editing: a menu page open or the menu
-// busy (`$VR_MENU_FLAG`), editing off (low four bits of `$VR_EDIT`), the
-// pointer on a panel or a measure.
-constexpr std::uint16_t Menu_Busy = 0x10F;
-constexpr std::uint8_t Edit_Level_Bits = 0x0F;
-constexpr Cuda_Flag_Word Ray_On_Panel = CUDA_FLAG_VR_MEASURE;
+// What keeps the edit worker from editing, besides editing off and the
+// pointer on a panel or a measure: a menu page open or the menu busy.
+constexpr std::uint16_t Menu_In_Use = vr_vars::Menu_Page | vr_vars::Menu_Busy;
 // `$CUDA_FLAG` bits the refresh worker waits on: the colour buffer still to
-// refresh, and bit 12, which the pipeline names no meaning for but the
-// worker still honours.
-constexpr Cuda_Flag_Word Refresh_Held = CUDA_FLAG_VBO_COLOR | Cuda_Flag_Word{1u << 12};
+// refresh, and the hold no module sets but the worker still honours.
+constexpr Cuda_Flag_Word Refresh_Held = CUDA_FLAG_VBO_COLOR | CUDA_FLAG_VR_REFRESH_HOLD;
 
 // The refresh's stages.
 constexpr Dispatch_Word Stages_Refresh = CUDA_UPDATE_VOXEL;
@@ -64,25 +59,9 @@ constexpr Dispatch_Word Stages_Labels = CUDA_UPDATE_REGION | CUDA_UPDATE_VOXEL |
 constexpr Dispatch_Word Stages_Grey =
     CUDA_UPDATE_REGION | CUDA_UPDATE_VOXEL | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_FILTER;
 
-Model_Variable v_windows(var_names::WINDOW_PT);
-Model_Variable v_menu_flag(var_names::VR_MENU_FLAG);
-Model_Variable v_edit(var_names::VR_EDIT);
 Model_Variable v_reject(var_names::VOXEL_REJECT);
 
-template <class T>
-T Read_Or(T* word, T otherwise) {
-  return word != nullptr ? Shared_Load(word) : otherwise;
-}
-
-std::uint8_t Edit_Mode() { return std::uint8_t(Read_Or<std::uint16_t>(cuda_vars::edit_mode.Get(), 0) & 0xFF); }
-
-// VR_Dirty_Regions: the box the edits add to and the one the refresh took
-// last, in work voxels (tag 2). Guarded by Vr_Region().
-struct Dirty_Regions {
-  Region_3D box[2] = {Region_3D(2), Region_3D(2)};
-  std::uint8_t index = 0;
-};
-Dirty_Regions dirty;
+vr_scene::Dirty_Regions dirty;
 
 // The mode the stroke's undo record was opened for: the record closes in
 // the unit it was opened in, whatever the mode is at the stroke's end.
@@ -92,7 +71,7 @@ std::uint8_t undo_mode = 0;
 // undo is off.
 std::uint8_t Undo_Start() {
   if (Undo_Test() == 0) return 0;
-  undo_mode = Edit_Mode();
+  undo_mode = vr_scene::Brush_Mode();
   if (undo_mode == Mode_Delete || undo_mode == Mode_Fill) (void)Undo_Voxel_Start_TAG();
   if (undo_mode == Mode_Grey_Down || undo_mode == Mode_Grey_Up) (void)Undo_Voxel_Start_GLI();
   return 1;
@@ -117,18 +96,13 @@ std::uint8_t Undo_Stop() {
   return 0;
 }
 
-Vorlan_Window* First_Window() {
-  Vorlan_Window** windows = v_windows.As<Vorlan_Window*>();
-  return windows != nullptr ? Shared_Acquire(windows) : nullptr;
-}
-
 // Editing cannot happen now: nothing to wait for but the state to change.
 bool Edit_Impossible() {
-  if ((Read_Or<std::uint16_t>(v_menu_flag.As<std::uint16_t>(), 0) & Menu_Busy) != 0) return true;
-  if ((Read_Or<std::uint8_t>(v_edit.As<std::uint8_t>(), 0) & Edit_Level_Bits) == 0) return true;
-  if (Cuda_Flag_Word(Read_Or<std::uint32_t>(cuda_vars::flag.Get(), 0)).Meets(Ray_On_Panel)) return true;
+  if ((vr_vars::menu_flag.Load(0) & Menu_In_Use) != 0) return true;
+  if ((vr_vars::edit.Load(0) & vr_vars::Edit_Level) == 0) return true;
+  if (Cuda_Flag_Word(cuda_vars::flag.Load(0)).Meets(CUDA_FLAG_VR_MEASURE)) return true;
   // Without a window there is no view to place the brush in.
-  return !mode_frame::Group_Set() || Window_Record_Of(First_Window()) == nullptr;
+  return !mode_frame::Group_Set() || Window_Record_Of(vr_scene::First_Window()) == nullptr;
 }
 
 // One brush step of the flags taken: the changed box is handed to the
@@ -154,10 +128,10 @@ void Brush_Step(mode_frame::Workers& self, std::uint32_t flags, const Matrix_4x4
                              : (flags & vr_request::Paint) != 0 ? VOLUME_EDIT_PAINT
                                                                 : VOLUME_EDIT_PREVIEW;
   if (action == VOLUME_EDIT_PREVIEW && !mode_frame::Preview_On()) return;
-  const Window_Record* view = Window_Record_Of(First_Window());
+  const Window_Record* view = Window_Record_Of(vr_scene::First_Window());
   if (view == nullptr) return;
   const Matrix_4x4 brush = vr_scene::Brush_In_Volume(tool, grab, place, *view);
-  const std::uint8_t shape = Read_Or<std::uint8_t>(cuda_vars::edit_shape.Get(), 0);
+  const std::uint8_t shape = cuda_vars::edit_shape.Load(0);
   const Region_3D* changed = Cuda_Volume_Edit(&brush, shape, action);
   if (changed == nullptr) return;
   hand_over.box.Add(*changed);
@@ -172,7 +146,7 @@ Dispatch_Word Refresh_Word(std::uint32_t flags, std::uint32_t pending) {
   if ((flags & vr_request::Refresh) != 0) code |= Stages_Refresh;
   if ((flags & vr_request::View_Changed) != 0) code |= Stages_Light;
   if ((flags & Req_Volume_Changed) != 0) {
-    const std::uint8_t mode = Edit_Mode();
+    const std::uint8_t mode = vr_scene::Brush_Mode();
     if (mode == Mode_Delete || mode == Mode_Fill) code |= Stages_Labels;
     if (mode == Mode_Grey_Down || mode == Mode_Grey_Up) code |= Stages_Grey;
   }
@@ -184,7 +158,7 @@ Dispatch_Word Refresh_Word(std::uint32_t flags, std::uint32_t pending) {
 
 bool Dispatch_Running() {
   Access_Cuda_Hold gpu_hold(Gpu_Label);
-  return Cuda_Flag_Word(Read_Or<std::uint32_t>(cuda_vars::flag.Get(), 0)).Meets(CUDA_FLAG_DISPATCH);
+  return Cuda_Flag_Word(cuda_vars::flag.Load(0)).Meets(CUDA_FLAG_DISPATCH);
 }
 
 }  // namespace
@@ -203,7 +177,7 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
-    if (Cuda_Flag_Word(Read_Or<std::uint32_t>(cuda_vars::flag.Get(), 0)).Meets(CUDA_FLAG_VBO_SURFACE) ||
+    if (Cuda_Flag_Word(cuda_vars::flag.Load(0)).Meets(CUDA_FLAG_VBO_SURFACE) ||
         mode_frame::Pipeline_Busy(Gpu_Label)) {
       self.Pause(10ms);
       continue;
@@ -260,7 +234,7 @@ void Volume_Thread_Refresh(mode_frame::Workers& self, int index) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
-    if (Cuda_Flag_Word(Read_Or<std::uint32_t>(cuda_vars::flag.Get(), 0)).Meets(Refresh_Held) || Dispatch_Running()) {
+    if (Cuda_Flag_Word(cuda_vars::flag.Load(0)).Meets(Refresh_Held) || Dispatch_Running()) {
       self.Pause(10ms);
       continue;
     }
@@ -294,7 +268,7 @@ void Volume_Thread_Refresh(mode_frame::Workers& self, int index) {
   {
     // The boxes of this session are no concern of the next one.
     mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Refresh);
-    if (hold.Held()) dirty = Dirty_Regions{};
+    if (hold.Held()) dirty = vr_scene::Dirty_Regions{};
   }
   Error_Fct(hwnd, Level_Trace, "Volume_Thread_Refresh: Stopping");
 }

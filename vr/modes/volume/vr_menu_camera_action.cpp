@@ -19,7 +19,6 @@
 #include "gpu/access/access_hold.h"
 #include "gpu/dispatch/draw_geom.h"
 #include "platform/gl/gl_context.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "plugin_api/names/vr_volume_names.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
@@ -27,6 +26,7 @@
 #include "vr/modes/common/vr_draw.h"
 #include "vr/modes/common/vr_room.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/volume/volume_camera.h"
 #include "vr/modes/volume/volume_camera_texts.h"
 #include "vr/modes/volume/volume_measure.h"
@@ -42,8 +42,6 @@ constexpr char Camera_Unit[] = "vr_menu_camera_action";
 
 Model_Variable cam_voxel_size(var_names::VOXEL_SIZE);
 Model_Variable cam_clip_flag(var_names::VOXEL_CLIP_FLAG);
-Model_Variable cam_handedness(var_names::VR_HANDEDNESS);
-Model_Variable cam_backface(var_names::VR_BACKFACE);
 
 std::uint8_t Cam_Byte(Model_Variable& v) {
   const std::uint8_t* p = v.As<std::uint8_t>();
@@ -148,7 +146,7 @@ Matrix_4x4 View_Projection(const Matrix_4x4& hand, float fov, float aspect) {
 }
 
 const Matrix_4x4& Dominant_Hand() {
-  return Cam_Byte(cam_handedness) == 0 ? vr_scene::Hand_Matrix_Right : vr_scene::Hand_Matrix_Left;
+  return vr_vars::handedness.Load(0) == 0 ? vr_scene::Hand_Matrix_Right : vr_scene::Hand_Matrix_Left;
 }
 
 bool In_Hand() { return in_hand; }
@@ -222,7 +220,7 @@ int VR_Camera_Acquire(Vorlan_Window* window, std::uint8_t file) {
   }
 
   glLoadIdentity();
-  if (Cam_Byte(cam_backface) != 0)
+  if (vr_vars::backface.Load(0) != 0)
     glEnable(GL_CULL_FACE);
   else
     glDisable(GL_CULL_FACE);

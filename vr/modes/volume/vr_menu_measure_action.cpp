@@ -8,12 +8,12 @@
 
 #include "core/model/model_variables.h"
 #include "core/services/script_engine.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "platform/headset/headset.h"
 #include "support/utilcore/messages.h"
 #include "vr/lib/measure/vr_measure_shapes.h"
 #include "vr/lib/measure/vr_measures.h"
 #include "vr/modes/common/vr_brush.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/volume/volume_camera.h"
 #include "vr/modes/volume/volume_measure.h"
 #include "vr/modes/volume/volume_state.h"
@@ -22,14 +22,12 @@ namespace volume_measure {
 
 namespace {
 
-Model_Variable act_edit(var_names::VR_EDIT);
-
 VR_Measures* held = nullptr;
 Hover_Marks hover;
 double (*scene_clock)() = nullptr;
 
 bool Act_Editing() {
-  const std::uint8_t* e = act_edit.As<std::uint8_t>();
+  const std::uint8_t* e = vr_vars::edit.Get();
   return e != nullptr && *e != 0;
 }
 

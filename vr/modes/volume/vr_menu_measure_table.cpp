@@ -10,10 +10,10 @@
 
 #include "core/model/model_variables.h"
 #include "core/opengl/ogl_context.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "support/utilcore/messages.h"
 #include "vr/lib/measure/vr_measure_shapes.h"
 #include "vr/lib/measure/vr_measures.h"
+#include "vr/modes/common/vr_vars.h"
 #include "vr/modes/volume/volume_measure.h"
 #include "vr/modes/volume/volume_state.h"
 #include "vr/modes/volume/volume_table_rules.h"
@@ -23,7 +23,6 @@ namespace volume_measure {
 namespace {
 
 constexpr char Table_Unit[] = "vr_menu_measure_table";
-Model_Variable tab_handedness(var_names::VR_HANDEDNESS);
 
 std::vector<VR_Measures*> palette;
 std::vector<VR_Measures*> placed;
@@ -39,7 +38,7 @@ constexpr int Table_Depth = 850, Table_Width = 400, Table_Height = 600, Table_Pa
 constexpr int Table_Corners = 84;
 
 int Tab_Handedness() {
-  const std::uint8_t* h = tab_handedness.As<std::uint8_t>();
+  const std::uint8_t* h = vr_vars::handedness.Get();
   return h != nullptr ? int(*h) : 0;
 }
 

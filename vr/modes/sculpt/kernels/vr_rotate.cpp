@@ -3,18 +3,11 @@
 #include <cstdint>
 
 #include "core/gpu_volume/cuda_db.h"
-#include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/model/undo_ring.h"
 #include "gpu/dispatch/edit_rotate.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "support/utilcore/matrix4x4.h"
-
-namespace {
-
-Model_Variable v_vr_overlay(var_names::VR_OVERLAY);
-
-}  // namespace
+#include "vr/modes/common/vr_vars.h"
 
 int Rotate_Cuda_Compute(const Matrix_4x4& rotation) {
   float turn[16], back[16];
@@ -27,7 +20,9 @@ int Rotate_Cuda_Compute(const Matrix_4x4& rotation) {
   Cuda_Car_Reset(nullptr);
   Cuda_Wrk_Reset(nullptr);
   (void)Cuda_Car_2_Sav(0);
-  if (auto* overlay = v_vr_overlay.As<std::uint8_t>())
-    (void)Shared_Change_Bits(overlay, VR_Rotate_Overlay_Clear, VR_Rotate_Overlay_Set);
+  // The outside lines' planes lay in the old grid: they are switched off and
+  // shown as suppressed.
+  if (std::uint8_t* overlay = vr_vars::overlay.Get())
+    (void)Shared_Change_Bits(overlay, vr_vars::Overlay_Outside, vr_vars::Overlay_Hide_Outside);
   return 1;
 }

@@ -14,11 +14,6 @@
 
 class Matrix_4x4;
 
-// `$VR_OVERLAY` bits the rotation changes: the outside lines are switched
-// off (their planes lay in the old grid) and shown as suppressed.
-inline constexpr unsigned char VR_Rotate_Overlay_Clear = 0x02;
-inline constexpr unsigned char VR_Rotate_Overlay_Set = 0x20;
-
 // Turns the volume by `rotation` (row vectors, on voxel coordinates; a
 // translation has no effect). The voxel budget is `$RESLICE_VOXEL_CUDA`
 // voxels per GiB of free device memory, each axis scaled by the ratio of
