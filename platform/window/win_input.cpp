@@ -46,13 +46,14 @@ Os_Window* Mouse_Target(Os_Window* w, int* x, int* y) {
   return w;
 }
 
-void Activate_For_Click(Os_Window* w) {
+}  // namespace
+
+void Win_Activate_For_Click(Os_Window* w) {
   Win_Global& g = Win_G();
+  if (!Win_Live(w)) return;
   Os_Window* top = Win_Top_Of(w);
   if (top != nullptr && g.active != top) Win_Set_Active_Window(top);
 }
-
-}  // namespace
 
 void Win_Input_Pointer_Screen(int x, int y) { Cursor_Pos_Set(Win_Point{x, y}); }
 
@@ -88,8 +89,6 @@ void Win_Input_Mouse_Button(Os_Window* w, int button, bool down, int x, int y) {
       g.click_time = now;
       g.click_pos = g.cursor_pos;
     }
-    Activate_For_Click(t);
-    if (!Win_Live(t)) return;
   }
   (void)Win_Post_Internal(t, message, Mouse_Keys(), Win_Make_LParam(x, y));
 }

@@ -200,6 +200,10 @@ int Win_Client_Height(const Os_Window* w);
 bool Win_Visible_Chain(const Os_Window* w);
 bool Win_Enabled_Chain(const Os_Window* w);
 Os_Window* Win_Top_Of(Os_Window* w);
+// [gui] A press in `w` makes its top-level window the active one. Done when
+// the press is taken, not when it arrives: keys typed before the press
+// still reach the window that had the focus when they were typed.
+void Win_Activate_For_Click(Os_Window* w);
 // [gui] The box `w` (a top-level window) runs its modal loop from Begin to
 // End: meanwhile it is stacked above every other top-level window.
 void Win_Modal_Begin(Os_Window* w);

@@ -65,6 +65,16 @@ void Note_Taken(const Win_Msg& m) {
 
 bool Keyboard_Message(unsigned message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
 
+bool Button_Press(unsigned message) {
+  switch (message) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The window keyboard input goes to now: the focus, else the active window;
 // NULL when neither can take it. Not under the queue's lock.
 Os_Window* Key_Target() {
@@ -81,6 +91,7 @@ int Take(Win_Msg* out, Win_Handle window, unsigned first, unsigned last, bool re
   g.backend->Pump();
   Win_Run_Gui_Calls();
   Os_Window* const keys_to = Key_Target();  // before the lock, which it takes
+  bool found = false;
   {
     std::lock_guard<std::mutex> lock(g.m);
     for (auto it = g.queue.begin(); it != g.queue.end();) {
@@ -103,13 +114,20 @@ int Take(Win_Msg* out, Win_Handle window, unsigned first, unsigned last, bool re
       *out = m;
       if (remove) g.queue.erase(it);
       if (remove) Note_Taken(*out);
-      return 1;
+      found = true;
+      break;
     }
-    if (g.quit && window == nullptr && In_Range(WM_QUIT, first, last)) {
+    if (!found && g.quit && window == nullptr && In_Range(WM_QUIT, first, last)) {
       *out = Make(nullptr, WM_QUIT, static_cast<Win_WParam>(g.quit_code), 0);
       if (remove) g.quit = false;
       return -1;
     }
+  }
+  if (found) {
+    // A press activates its window as it is taken (window procedures run,
+    // so not under the lock).
+    if (remove && Button_Press(out->message)) Win_Activate_For_Click(out->window);
+    return 1;
   }
   if (In_Range(WM_PAINT, first, last)) {
     for (Os_Window* w : g.all) {

@@ -208,6 +208,28 @@ TEST_F(Headless, KeysGoToTheFocusAsItIsWhenTheyAreTaken) {
   EXPECT_EQ(Kinds(Drain(now)), (std::vector<unsigned>{WM_KEYDOWN, WM_CHAR}));
 }
 
+// A press in another window, arriving while keys typed before it still
+// wait, activates that window only when the press is taken: the keys reach
+// the window they were typed in.
+TEST_F(Headless, AClickAfterTypingLeavesTheTypedKeysWhereTheyWereTyped) {
+  Win_Handle typed_in = Make("typed in");
+  Win_Handle clicked = Make("clicked");
+  (void)Win_Set_Active_Window(typed_in);
+  ASSERT_EQ(Win_Get_Focus(), typed_in);
+  Drain();
+  Win_Synth_Key(0xff0d, true);  // Return
+  Win_Synth_Mouse_Button(clicked, Win_Button::Left, true, 5, 5);
+  EXPECT_EQ(Win_Get_Active_Window(), typed_in);  // not yet taken
+  std::vector<Win_Msg> got = Drain();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].window, typed_in);
+  EXPECT_EQ(got[0].message, unsigned{WM_KEYDOWN});
+  EXPECT_EQ(got[1].window, typed_in);
+  EXPECT_EQ(got[2].window, clicked);
+  EXPECT_EQ(Win_Get_Active_Window(), clicked);
+  EXPECT_EQ(Win_Get_Focus(), clicked);
+}
+
 TEST_F(Headless, KeyStateFollowsTheMessagesTaken) {
   Win_Handle w = Make();
   Drain();
