@@ -9,8 +9,9 @@
 #               there; not part of make test (a long build and a slow run)
 # make test also builds one fuzz target the way make fuzz does (when clang is
 # installed), so that a change clang refuses shows there and not only in make fuzz,
-# and the conversion library with -DVORLAN_SANITIZE=undefined, so that the sanitizer
-# builds the README offers stay buildable.
+# the conversion library with -DVORLAN_SANITIZE=undefined, so that the sanitizer
+# builds the README offers stay buildable, and every benchmark program (built and
+# linked, not run), so that make bench keeps building.
 
 BUILD       ?= build
 BENCH_BUILD ?= build-bench
@@ -31,8 +32,13 @@ FUZZ_CMAKE = -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVORLAN_FUZZ=ON -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
 # The library make test builds with UndefinedBehaviorSanitizer, in its own folder.
 UBSAN_CHECK_BUILD ?= $(BUILD)/ubsan
+# The benchmark programs make test builds in make bench's configuration: only
+# the benchmarks and what they link (optimised, without the tests), in their
+# own folder, kept between runs.
+BENCH_CHECK_BUILD ?= $(BUILD)/benchmarks
+BENCH_CMAKE = -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLAN_BENCH=ON -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
 
-.PHONY: all deps build test fuzz-check ubsan-check run bench fuzz tsan clean
+.PHONY: all deps build test fuzz-check ubsan-check bench-check run bench fuzz tsan clean
 
 all: build
 
@@ -49,6 +55,7 @@ build: deps $(BUILD)/build.ninja
 test: build
 	@$(MAKE) --no-print-directory fuzz-check
 	@$(MAKE) --no-print-directory ubsan-check
+	@$(MAKE) --no-print-directory bench-check
 	cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS)
 
 fuzz-check:
@@ -62,11 +69,15 @@ ubsan-check:
 	  -DVORLAN_SANITIZE=undefined -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build $(UBSAN_CHECK_BUILD) --parallel $(JOBS) --target imgconv
 
+bench-check:
+	@[ -f $(BENCH_CHECK_BUILD)/build.ninja ] || cmake -S . -B $(BENCH_CHECK_BUILD) $(BENCH_CMAKE)
+	cmake --build $(BENCH_CHECK_BUILD) --parallel $(JOBS) --target vorlan_benchmarks
+
 run: build
 	@scripts/run $(BUILD)
 
 bench: deps
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLAN_BENCH=ON -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
+	cmake -S . -B $(BENCH_BUILD) $(BENCH_CMAKE)
 	cmake --build $(BENCH_BUILD) --parallel $(JOBS)
 	@failed=""; for name in $$(cat $(BENCH_BUILD)/bench/benchmarks.txt); do b=$(BENCH_BUILD)/bench/$$name; \
 	  echo "== $$b"; $$b || failed="$$failed $$b"; done; \
