@@ -32,10 +32,6 @@ FUZZ_CMAKE = -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVORLAN_FUZZ=ON -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
 # The library make test builds with UndefinedBehaviorSanitizer, in its own folder.
 UBSAN_CHECK_BUILD ?= $(BUILD)/ubsan
-# The benchmark programs make test builds in make bench's configuration: only
-# the benchmarks and what they link (optimised, without the tests), in their
-# own folder, kept between runs.
-BENCH_CHECK_BUILD ?= $(BUILD)/benchmarks
 BENCH_CMAKE = -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLAN_BENCH=ON -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
 
 .PHONY: all deps build test fuzz-check ubsan-check bench-check run bench fuzz tsan clean
@@ -69,9 +65,10 @@ ubsan-check:
 	  -DVORLAN_SANITIZE=undefined -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build $(UBSAN_CHECK_BUILD) --parallel $(JOBS) --target imgconv
 
+# The benchmark programs, built in the test build on the libraries it has
+# (outside its default target), so that the check costs their own sources.
 bench-check:
-	@[ -f $(BENCH_CHECK_BUILD)/build.ninja ] || cmake -S . -B $(BENCH_CHECK_BUILD) $(BENCH_CMAKE)
-	cmake --build $(BENCH_CHECK_BUILD) --parallel $(JOBS) --target vorlan_benchmarks
+	cmake --build $(BUILD) --parallel $(JOBS) --target vorlan_benchmarks
 
 run: build
 	@scripts/run $(BUILD)
