@@ -171,6 +171,28 @@ TEST(Sculpt_Workers, AStrokeInRemoveModeSavesOneUndoCommand) {
   EXPECT_EQ(world.Codes().back(), 0x10000u);
 }
 
+// The hand 8 voxels on at the worker's next pass (a busy machine): the
+// stroke removes the places between as well.
+TEST(Sculpt_Workers, AStrokeRemovesThePlacesBetweenTwoPassesFarApart) {
+  Workers_World world(1, 0x01);
+  const auto brush_at = [](float z) {
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+    ASSERT_TRUE(hold.Held());
+    vr_scene::Tool_Matrix = vrsculpt::Sphere_Tool(1, 8.5f, 8.5f, z + 0.5f);
+    vr_scene::Tool_Fresh = true;
+  };
+  ASSERT_EQ(world.Start(), 2);
+  brush_at(3);
+  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  brush_at(11);
+  ASSERT_TRUE(world.Request(vr_request::Paint));
+  brush_at(11);
+  ASSERT_TRUE(world.Request(vr_request::Stroke_End));
+  for (int z = 3; z <= 11; ++z) EXPECT_EQ(world.Car_Tag(8, 8, z), 0x11) << "z " << z;
+  EXPECT_EQ(world.Car_Tag(8, 8, 1), 0x01);
+  EXPECT_EQ(world.Car_Tag(8, 11, 7), 0x01) << "nothing beside the path";
+}
+
 TEST(Sculpt_Workers, TheControllerVibratesOnlyWhileHapticIsOn) {
   struct Haptic_Case {
     const char* why;

@@ -2,8 +2,9 @@
 // worker, an open menu page holds the edits back, a stroke saves one undo
 // command named by its mode, even when its end comes in a pass whose only
 // brush request was a preview left out, the refresh's dispatch word, and
-// a stop during a dispatch, and editing switched on waiting for the brush
-// the next frame draws.
+// a stop during a dispatch, editing switched on waiting for the brush
+// the next frame draws, and a stroke whose hand moved far between two
+// passes brushing the places between.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -221,4 +222,38 @@ TEST(Volume_Edit_Workers, AStopDuringADispatchEndsBothWorkersAfterItReturns) {
   EXPECT_EQ(world.Codes(), std::vector<std::uint32_t>{0x200});
 }
 
+// A busy machine runs the edit worker's passes farther apart than the
+// hand's frames: the hand is 8 voxels on at the next pass, farther than
+// the brush reaches. The stroke still fills the line between, and only
+// that; a new stroke does not join the last one's end to its start.
+TEST(Volume_Edit_Workers, AStrokeFillsThePlacesBetweenTwoPassesFarApart) {
+  Workers_World world(2, 0x00);
+  const auto brush_at = [](int x, int y, int z) {
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+    ASSERT_TRUE(hold.Held());
+    vr_scene::Tool_Matrix = voledit::On_Voxel(1.0f, x, y, z);
+    vr_scene::Tool_Fresh = true;
+  };
+  ASSERT_EQ(world.Start(), 2);
+  brush_at(8, 8, 3);
+  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  brush_at(8, 8, 11);
+  ASSERT_TRUE(world.Request(vr_request::Paint));
+  brush_at(8, 8, 11);
+  ASSERT_TRUE(world.Request(vr_request::Stroke_End));
+  for (int z = 3; z <= 11; ++z) EXPECT_EQ(world.Car_Tag(8, 8, z), 0x04) << "z " << z;
+  EXPECT_EQ(world.Car_Tag(8, 8, 1), 0x00);
+  EXPECT_EQ(world.Car_Tag(8, 8, 13), 0x00);
+  EXPECT_EQ(world.Car_Tag(8, 11, 7), 0x00) << "nothing beside the path";
+
+  // The next stroke starts where its hand is.
+  brush_at(3, 3, 11);
+  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  brush_at(3, 3, 11);
+  ASSERT_TRUE(world.Request(vr_request::Stroke_End));
+  EXPECT_EQ(world.Car_Tag(3, 3, 11), 0x04);
+  EXPECT_EQ(world.Car_Tag(6, 6, 11), 0x00) << "the strokes are not joined";
+}
+
 }  // namespace
+

@@ -1,6 +1,8 @@
 #include "vr/modes/common/vr_worker_steps.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
@@ -39,6 +41,27 @@ Matrix_4x4 Brush_In_Volume(const Matrix_4x4& tool, const Matrix_4x4& grab, const
   m = m * !view.View_Rotation;
   (void)m.translate(view.View_Centre.x, view.View_Centre.y, view.View_Centre.z, COMBINE_POST);
   return m;
+}
+
+int Stroke_Path::Brushes(const Matrix_4x4& to) const {
+  if (!has_last_) return 1;
+  const double radius = std::hypot(to[0][0], to[0][1], to[0][2]);
+  const double d = std::hypot(to[3][0] - last_[0], to[3][1] - last_[1], to[3][2] - last_[2]);
+  if (!(radius > 0.0) || !(d > 0.5 * radius)) return 1;  // NaN too
+  return int(std::min<double>(Max_Brushes, std::ceil(d / (0.5 * radius))));
+}
+
+Matrix_4x4 Stroke_Path::Brush(const Matrix_4x4& to, int i, int n) const {
+  Matrix_4x4 m = to;
+  if (!has_last_ || n <= 1 || i >= n) return m;
+  const double t = double(i) / double(n);
+  for (int k = 0; k < 3; ++k) m[3][k] = last_[k] + t * (to[3][k] - last_[k]);
+  return m;
+}
+
+void Stroke_Path::Reached(const Matrix_4x4& to) {
+  for (int k = 0; k < 3; ++k) last_[k] = to[3][k];
+  has_last_ = true;
 }
 
 Vorlan_Window* First_Window() {

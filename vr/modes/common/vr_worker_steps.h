@@ -27,6 +27,34 @@ void Worker_Start(const char* name, int priority, const char* unit, int line);
 Matrix_4x4 Brush_In_Volume(const Matrix_4x4& tool, const Matrix_4x4& grab, const Matrix_4x4& place,
                            const Window_Record& view);
 
+// The brushes of one stroke between two passes of an edit worker. A
+// worker brushes where the hand is when its pass begins; on a busy machine
+// its passes come farther apart than the hand's frames, and a quick stroke
+// would leave gaps between the places it brushed. So each pass brushes the
+// places between the stroke's last brush and its own, at most half a
+// radius apart (the radius: the length of the brush's row 0; its centre:
+// row 3), then its own. Owned by the edit worker.
+class Stroke_Path {
+ public:
+  // Past this many brushes a pass, the places between spread out.
+  static constexpr int Max_Brushes = 16;
+
+  // How many brushes the pass that reaches `to` applies: 1 at the
+  // stroke's start, for a brush without size, or one that stayed put.
+  int Brushes(const Matrix_4x4& to) const;
+  // Brush `i` of `n` (1 .. n): `to` moved back along the path to the
+  // (i / n)-th place from the last brush; the n-th is `to` itself.
+  Matrix_4x4 Brush(const Matrix_4x4& to, int i, int n) const;
+  // `to` was brushed: the next pass goes on from it.
+  void Reached(const Matrix_4x4& to);
+  // The stroke ended: the next brush starts a new one.
+  void End() { has_last_ = false; }
+
+ private:
+  double last_[3] = {0.0, 0.0, 0.0};
+  bool has_last_ = false;
+};
+
 // [any thread] The first window of `$WINDOW_PT`, the one the brush is
 // placed in; NULL when there is none.
 Vorlan_Window* First_Window();

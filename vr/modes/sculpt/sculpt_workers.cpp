@@ -91,18 +91,27 @@ void Vibrate() {
 
 // One brush step of the flags taken: preview, paint or restore.
 void Brush_Step(mode_frame::Workers& self, std::uint32_t flags, const Matrix_4x4& tool, const Matrix_4x4& grab,
-                const Matrix_4x4& place, Hand_Over& hand_over) {
+                const Matrix_4x4& place, Hand_Over& hand_over, vr_scene::Stroke_Path& path) {
   const std::uint8_t value = (flags & vr_request::Restore) != 0 ? VR_EDIT_ERASE
                              : (flags & vr_request::Paint) != 0 ? VR_EDIT_PAINT
                                                             : VR_EDIT_PREVIEW;
+  if (value == VR_EDIT_PREVIEW) path.End();
   if (value == VR_EDIT_PREVIEW && cuda_vars::preview_mode.Load(0) == 0) return;
   // Without a window there is no view to place the brush in.
   const Window_Record* view = Window_Record_Of(vr_scene::First_Window());
   if (view == nullptr) return;
   const Matrix_4x4 brush = vr_scene::Brush_In_Volume(tool, grab, place, *view);
   const std::uint8_t shape = cuda_vars::edit_shape.Load(0);
-  if (const Region_3D* changed = Cuda_VR_Edit(brush, shape, value)) {
-    hand_over.box.Add(*changed);
+  const int n = value == VR_EDIT_PREVIEW ? 1 : path.Brushes(brush);
+  bool changed_some = false;
+  for (int i = 1; i <= n; ++i) {
+    if (const Region_3D* changed = Cuda_VR_Edit(path.Brush(brush, i, n), shape, value)) {
+      hand_over.box.Add(*changed);
+      changed_some = true;
+    }
+  }
+  if (value != VR_EDIT_PREVIEW) path.Reached(brush);
+  if (changed_some) {
     hand_over.bits |= value == VR_EDIT_PREVIEW ? vr_request::Preview_Changed : vr_request::Edit_Changed;
     mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
     if (hold.Held()) hand_over.Deliver(self);
@@ -157,6 +166,7 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
   vr_scene::Worker_Start("VR_Thread_Edit", Os_Priority_Below_Normal, Unit_Thread, 126);
   std::uint8_t undo_started = 0;
   Hand_Over hand_over;
+  vr_scene::Stroke_Path path;
   while (self.Running()) {
     const std::uint64_t epoch = self.Epoch();
     if ((self.Word() & vr_request::Edit_Work) == 0 && !hand_over.Waiting()) {
@@ -200,12 +210,14 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
       continue;
     }
     if ((flags & vr_request::Stroke_Start) != 0) {
+      path.End();
       (void)Fct_Cuda_Dispatch(Stroke_Start_Code);
       if (undo_started == 0) undo_started = VR_Undo_Start();
     }
     if ((flags & (vr_request::Preview | vr_request::Paint | vr_request::Restore)) != 0)
-      Brush_Step(self, flags, pose.tool, pose.grab, pose.place, hand_over);
+      Brush_Step(self, flags, pose.tool, pose.grab, pose.place, hand_over, path);
     if ((flags & vr_request::Stroke_End) != 0) {
+      path.End();
       (void)Fct_Cuda_Dispatch(Stroke_End_Code);
       if (undo_started != 0) undo_started = VR_Undo_Stop();
     }

@@ -123,18 +123,27 @@ struct Hand_Over {
 };
 
 void Brush_Step(mode_frame::Workers& self, std::uint32_t flags, const Matrix_4x4& tool, const Matrix_4x4& grab,
-                const Matrix_4x4& place, Hand_Over& hand_over) {
+                const Matrix_4x4& place, Hand_Over& hand_over, vr_scene::Stroke_Path& path) {
   const std::int8_t action = (flags & vr_request::Restore) != 0 ? VOLUME_EDIT_ERASE
                              : (flags & vr_request::Paint) != 0 ? VOLUME_EDIT_PAINT
                                                                 : VOLUME_EDIT_PREVIEW;
+  if (action == VOLUME_EDIT_PREVIEW) path.End();
   if (action == VOLUME_EDIT_PREVIEW && !mode_frame::Preview_On()) return;
   const Window_Record* view = Window_Record_Of(vr_scene::First_Window());
   if (view == nullptr) return;
   const Matrix_4x4 brush = vr_scene::Brush_In_Volume(tool, grab, place, *view);
   const std::uint8_t shape = cuda_vars::edit_shape.Load(0);
-  const Region_3D* changed = Cuda_Volume_Edit(&brush, shape, action);
-  if (changed == nullptr) return;
-  hand_over.box.Add(*changed);
+  const int n = action == VOLUME_EDIT_PREVIEW ? 1 : path.Brushes(brush);
+  bool changed_some = false;
+  for (int i = 1; i <= n; ++i) {
+    const Matrix_4x4 at = path.Brush(brush, i, n);
+    if (const Region_3D* changed = Cuda_Volume_Edit(&at, shape, action)) {
+      hand_over.box.Add(*changed);
+      changed_some = true;
+    }
+  }
+  if (action != VOLUME_EDIT_PREVIEW) path.Reached(brush);
+  if (!changed_some) return;
   hand_over.waiting = true;
   mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
   if (hold.Held()) hand_over.Deliver(self);
@@ -167,6 +176,7 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
   vr_scene::Worker_Start("Volume_Thread_Edit", Os_Priority_Below_Normal, Unit_Thread, __LINE__);
   std::uint8_t undo_started = 0;
   Hand_Over hand_over;
+  vr_scene::Stroke_Path path;
   while (self.Running()) {
     const std::uint64_t epoch = self.Epoch();
     if (Edit_Impossible()) {
@@ -201,12 +211,14 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
+    if ((flags & vr_request::Stroke_Start) != 0) path.End();
     if ((flags & vr_request::Stroke_Start) != 0 && undo_started == 0) undo_started = Undo_Start();
     if ((flags & (vr_request::Preview | vr_request::Paint | vr_request::Restore)) != 0)
-      Brush_Step(self, flags, pose.tool, pose.grab, pose.place, hand_over);
+      Brush_Step(self, flags, pose.tool, pose.grab, pose.place, hand_over, path);
     // The stroke's end is acted on even in a pass whose only brush request
     // was a preview left out: else its undo record would run on into the
     // next stroke.
+    if ((flags & vr_request::Stroke_End) != 0) path.End();
     if ((flags & vr_request::Stroke_End) != 0 && undo_started != 0) undo_started = Undo_Stop();
   }
   // A stroke the close cut short keeps what it changed undoable.
