@@ -291,6 +291,7 @@ TEST_F(Vr_Touch, PaintTriggerStartsAndEndsStrokes) {
        {0, 0, vr_request::Stroke_Start | vr_request::Paint, vr_request::Paint, vr_request::Stroke_End}},
   };
   const std::uint32_t watched = vr_request::Stroke_Start | vr_request::Stroke_End | vr_request::Stroke_Steps;
+  vr_scene::Tool_Fresh = true;  // a brush drawn
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     vr_touch::Touch_Reset();
@@ -306,6 +307,13 @@ TEST_F(Vr_Touch, PaintTriggerStartsAndEndsStrokes) {
       EXPECT_EQ((Edit_Mode() & 0x100) != 0, on);
       EXPECT_EQ(Edit_Mode() & 0xFF, c.mode);
       EXPECT_FLOAT_EQ(*pressure, on ? std::max(c.trigger[i], 0.1f) : 0.1f);
+      // The brush's place at the press and at the release is kept for the
+      // edit worker, which finds the hand only where its passes find it.
+      vr_scene::Tool_Pose noted;
+      mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+      ASSERT_TRUE(hold.Held());
+      EXPECT_EQ(vr_scene::Stroke_Pose_Take(false, &noted), (c.bits[i] & vr_request::Stroke_Start) != 0);
+      EXPECT_EQ(vr_scene::Stroke_Pose_Take(true, &noted), (c.bits[i] & vr_request::Stroke_End) != 0);
     }
   }
   // Erase held: the stroke restores; Erase's release ends it.

@@ -224,9 +224,9 @@ TEST(Volume_Edit_Workers, AStopDuringADispatchEndsBothWorkersAfterItReturns) {
 
 // A busy machine runs the edit worker's passes farther apart than the
 // hand's frames: the hand is 8 voxels on at the next pass, farther than
-// the brush reaches. The stroke still fills the line between, and only
-// that; a new stroke does not join the last one's end to its start.
-TEST(Volume_Edit_Workers, AStrokeFillsThePlacesBetweenTwoPassesFarApart) {
+// the brush reaches, or the press and the release were frames before and
+// after the passes. The stroke still fills its whole line, and only that.
+TEST(Volume_Edit_Workers, AStrokeFillsItsWholeLineWhateverPlacesThePassesFind) {
   Workers_World world(2, 0x00);
   const auto brush_at = [](int x, int y, int z) {
     mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
@@ -246,13 +246,26 @@ TEST(Volume_Edit_Workers, AStrokeFillsThePlacesBetweenTwoPassesFarApart) {
   EXPECT_EQ(world.Car_Tag(8, 8, 13), 0x00);
   EXPECT_EQ(world.Car_Tag(8, 11, 7), 0x00) << "nothing beside the path";
 
-  // The next stroke starts where its hand is.
-  brush_at(3, 3, 11);
+  // The next stroke's trigger went down at (3, 3, 4) and came up at
+  // (3, 3, 12), and the worker's passes found the hand only between, at
+  // (3, 3, 8), and past the release, at (3, 3, 14): the stroke runs from
+  // the press to the release, and is not joined to the last one.
+  const auto note = [](bool end) {
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+    ASSERT_TRUE(hold.Held());
+    vr_scene::Stroke_Pose_Note(end);
+  };
+  brush_at(3, 3, 4);
+  note(false);
+  brush_at(3, 3, 8);
   ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
-  brush_at(3, 3, 11);
-  ASSERT_TRUE(world.Request(vr_request::Stroke_End));
-  EXPECT_EQ(world.Car_Tag(3, 3, 11), 0x04);
-  EXPECT_EQ(world.Car_Tag(6, 6, 11), 0x00) << "the strokes are not joined";
+  brush_at(3, 3, 12);
+  note(true);
+  brush_at(3, 3, 14);
+  ASSERT_TRUE(world.Request(vr_request::Paint | vr_request::Stroke_End));
+  for (int z = 4; z <= 12; ++z) EXPECT_EQ(world.Car_Tag(3, 3, z), 0x04) << "z " << z;
+  EXPECT_EQ(world.Car_Tag(3, 3, 14), 0x00) << "nothing past the release";
+  EXPECT_EQ(world.Car_Tag(5, 5, 7), 0x00) << "the strokes are not joined";
 }
 
 }  // namespace

@@ -52,6 +52,14 @@ struct Tool_Pose {
 // [under Vr_Region()] The brush as last drawn into *pose, or false (and
 // *pose untouched) while Tool_Fresh is clear.
 bool Tool_Pose_Take(Tool_Pose* pose);
+// [under Vr_Region()] Notes the brush as last drawn as the place where a
+// stroke's trigger went down (`end` false) or up (`end` true), when it is
+// fresh. The edit worker's passes find the hand wherever it is then; a
+// stroke runs from its press to its release all the same.
+void Stroke_Pose_Note(bool end);
+// [under Vr_Region()] The place noted for the stroke's start or end into
+// *pose, once; false when none was noted since the last take.
+bool Stroke_Pose_Take(bool end, Tool_Pose* pose);
 extern Vector_4 Hand_Pos_Left, Hand_Pos_Right;
 // The z axis of each controller in the room (w 0).
 extern Vector_4 Hand_Dir_Left, Hand_Dir_Right;

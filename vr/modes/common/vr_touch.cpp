@@ -134,6 +134,7 @@ void Stroke(const Host& host, const Bound& b, State& st) {
       // The start and the kind reach the edit worker together.
       mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Region_Stroke);
       if (hold.Held()) {
+        vr_scene::Stroke_Pose_Note(false);
         host.request->Set(vr_request::Stroke_Start);
         (void)Shared_Set_Bits(b.edit_mode, s == 2 ? Stroke_Restore : Stroke_Paint);
         st.stroke_on = 1;
@@ -148,6 +149,7 @@ void Stroke(const Host& host, const Bound& b, State& st) {
   if (st.stroke_on == 0) return;
   mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Region_Stroke);
   if (!hold.Held()) return;
+  vr_scene::Stroke_Pose_Note(true);
   host.request->Set(vr_request::Stroke_End);
   (void)Shared_Clear_Bits(b.edit_mode, std::uint16_t(0xFF00));
   st.stroke_on = 0;

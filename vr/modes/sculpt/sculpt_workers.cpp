@@ -91,7 +91,8 @@ void Vibrate() {
 
 // One brush step of the flags taken: preview, paint or restore.
 void Brush_Step(mode_frame::Workers& self, std::uint32_t flags, const Matrix_4x4& tool, const Matrix_4x4& grab,
-                const Matrix_4x4& place, Hand_Over& hand_over, vr_scene::Stroke_Path& path) {
+                const Matrix_4x4& place, const vr_scene::Tool_Pose* press, Hand_Over& hand_over,
+                vr_scene::Stroke_Path& path) {
   const std::uint8_t value = (flags & vr_request::Restore) != 0 ? VR_EDIT_ERASE
                              : (flags & vr_request::Paint) != 0 ? VR_EDIT_PAINT
                                                             : VR_EDIT_PREVIEW;
@@ -100,6 +101,9 @@ void Brush_Step(mode_frame::Workers& self, std::uint32_t flags, const Matrix_4x4
   // Without a window there is no view to place the brush in.
   const Window_Record* view = Window_Record_Of(vr_scene::First_Window());
   if (view == nullptr) return;
+  // The stroke runs from where its trigger went down.
+  if (press != nullptr && value != VR_EDIT_PREVIEW)
+    path.Reached(vr_scene::Brush_In_Volume(press->tool, press->grab, press->place, *view));
   const Matrix_4x4 brush = vr_scene::Brush_In_Volume(tool, grab, place, *view);
   const std::uint8_t shape = cuda_vars::edit_shape.Load(0);
   const int n = value == VR_EDIT_PREVIEW ? 1 : path.Brushes(brush);
@@ -192,7 +196,8 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
     }
     std::uint32_t flags = 0;
     bool fresh = false;
-    vr_scene::Tool_Pose pose;
+    vr_scene::Tool_Pose pose, press;
+    bool has_press = false;
     {
       mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
       if (!hold.Held()) {
@@ -202,6 +207,9 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
       hand_over.Deliver(self);
       fresh = vr_scene::Tool_Pose_Take(&pose);
       if (fresh) flags = self.Take(vr_request::Edit_Work);
+      // The press and the release places stand for the hand's place now.
+      if ((flags & vr_request::Stroke_Start) != 0) has_press = vr_scene::Stroke_Pose_Take(false, &press);
+      if ((flags & vr_request::Stroke_End) != 0) (void)vr_scene::Stroke_Pose_Take(true, &pose);
     }
     // No brush drawn since it went out of sight (editing off, a page or a
     // panel under the ray): the requests wait for the next one drawn.
@@ -215,7 +223,7 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
       if (undo_started == 0) undo_started = VR_Undo_Start();
     }
     if ((flags & (vr_request::Preview | vr_request::Paint | vr_request::Restore)) != 0)
-      Brush_Step(self, flags, pose.tool, pose.grab, pose.place, hand_over, path);
+      Brush_Step(self, flags, pose.tool, pose.grab, pose.place, has_press ? &press : nullptr, hand_over, path);
     if ((flags & vr_request::Stroke_End) != 0) {
       path.End();
       (void)Fct_Cuda_Dispatch(Stroke_End_Code);
