@@ -45,30 +45,36 @@ thread_local bool t_ended = false;
 // Set by Fct_Dispatch_Stop: jobs start no more workers.
 std::atomic<bool> g_stop{false};
 
-// Controllers started by Fct_Dispatch_Launch. A process that ends without
-// the host's shutdown (exit() from a library) destroys the list with jobs
-// still running: they are told to stop and waited for a little; one still
-// busy then is left to the end of the process rather than waited for
-// without end.
-class Controllers {
- public:
-  ~Controllers() {
-    g_stop = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Exit_Join_Ms);
-    for (Os_Thread& thread : list) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-      if (thread.Join(static_cast<unsigned>(std::max<long long>(left.count(), 0))) == 0) {
-        (void)new Os_Thread(std::move(thread));  // never joined: the process ends under it
-      }
+// Controllers started by Fct_Dispatch_Launch, guarded by g_launch_lock.
+std::mutex g_launch_lock;
+std::list<Os_Thread> g_controllers;
+
+// A process that ends without the host's shutdown (exit() from a library)
+// with jobs still running: they are told to stop and waited for a little;
+// one still busy then is left to the end of the process rather than waited
+// for without end. This runs from an exit handler that the first launch
+// registers, not from a destructor of this library: the handlers and the
+// destructors run in the reverse order of their registration, so the
+// controllers end before whatever they use that existed at that launch (the
+// host's variable registry, the plug-ins' state) is destroyed, whereas this
+// library's destructors run after those of everything loaded above it.
+constexpr unsigned Exit_Join_Ms = 1000;
+
+void Stop_Controllers_At_Exit() {
+  g_stop = true;
+  std::list<Os_Thread> list;
+  {
+    std::lock_guard lock(g_launch_lock);
+    list.swap(g_controllers);
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Exit_Join_Ms);
+  for (Os_Thread& thread : list) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (thread.Join(static_cast<unsigned>(std::max<long long>(left.count(), 0))) == 0) {
+      (void)new Os_Thread(std::move(thread));  // never joined: the process ends under it
     }
   }
-  std::list<Os_Thread> list;
-
- private:
-  static constexpr unsigned Exit_Join_Ms = 1000;
-};
-std::mutex g_launch_lock;
-Controllers g_controllers;  // guarded by g_launch_lock
+}
 
 void Set_Byte(Model_Variable& var, std::uint8_t value) {
   if (auto* p = var.As<std::uint8_t>()) std::atomic_ref<std::uint8_t>(*p).store(value);
@@ -240,7 +246,7 @@ void Fct_Dispatch_Cleanup() {
   std::list<Os_Thread> controllers;
   {
     std::lock_guard lock(g_launch_lock);
-    controllers.swap(g_controllers.list);
+    controllers.swap(g_controllers);
   }
   for (Os_Thread& thread : controllers) {
     while (thread.Join(Os_Infinite) == 0) {
@@ -254,10 +260,10 @@ void Fct_Dispatch_Stop() { g_stop = true; }
 int Fct_Dispatch_Join(unsigned timeout_ms) {
   std::lock_guard lock(g_launch_lock);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (auto it = g_controllers.list.begin(); it != g_controllers.list.end();) {
+  for (auto it = g_controllers.begin(); it != g_controllers.end();) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (it->Join(static_cast<unsigned>(std::max<long long>(left.count(), 0))) == 0) return 0;
-    it = g_controllers.list.erase(it);
+    it = g_controllers.erase(it);
   }
   return 1;
 }
@@ -268,8 +274,10 @@ unsigned Fct_Dispatch_Other(void* job) { return Controller(job, Job_Kind::Other,
 
 int Fct_Dispatch_Launch(unsigned (*controller)(void*), Dispatch_Job* job) {
   if (controller == nullptr || job == nullptr) return 0;
+  static std::once_flag at_exit;
+  std::call_once(at_exit, [] { (void)std::atexit(&Stop_Controllers_At_Exit); });
   std::lock_guard lock(g_launch_lock);
-  g_controllers.list.remove_if([](Os_Thread& t) { return t.Join(0) == 1; });
+  g_controllers.remove_if([](Os_Thread& t) { return t.Join(0) == 1; });
   Os_Thread thread;
   if (thread.Create([controller, job] { controller(job); }) == 0) {
     Error_Fct(nullptr, Level_Error, model_texts::Unable_To_Start_Thread, thread.Error_Text().c_str());
@@ -280,7 +288,7 @@ int Fct_Dispatch_Launch(unsigned (*controller)(void*), Dispatch_Job* job) {
     return 0;
   }
   thread.Release();
-  g_controllers.list.push_back(std::move(thread));
+  g_controllers.push_back(std::move(thread));
   return 1;
 }
 

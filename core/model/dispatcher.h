@@ -74,7 +74,9 @@ unsigned Fct_Dispatch_GLI(void* job);
 unsigned Fct_Dispatch_TAG(void* job);
 unsigned Fct_Dispatch_Other(void* job);
 // [any thread] Runs `controller` with `job` on a new thread owned by the
-// library (joined at the next launch once it ended, or at cleanup). 1
+// library (joined at the next launch once it ended, or at cleanup; a
+// process that exits without cleanup stops the jobs and waits at most 1 s
+// for them, before what existed at the first launch is destroyed). 1
 // started; 0 when the thread could not be made (reported; the job's items
 // are freed and the interface locks cleared).
 int Fct_Dispatch_Launch(unsigned (*controller)(void*), Dispatch_Job* job);

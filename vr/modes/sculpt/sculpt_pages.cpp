@@ -71,7 +71,12 @@ int Ray_Pick(Vorlan_Window* window, std::uint16_t* menu_flag, std::uint8_t* clic
   if (menu_flag == nullptr || click == nullptr || scroll == nullptr) return 0;
   VR_Menu_Use(&Table());
   VR_Ray_Use(&Panels());
-  return VR_Ray_Pick(window, *menu_flag, *click, held, *scroll);
+  const int taken = VR_Ray_Pick(window, *menu_flag, *click, held, *scroll);
+  // The eyes draw the menu under the GPU lock, and a page's enter or leave
+  // may dispatch, which takes the pipeline's mutex before that lock: a page
+  // shown anew is entered here, before the eyes take it.
+  (void)VR_Menu_Show();
+  return taken;
 }
 
 int Ray_Draw() { return VR_Ray_Draw(); }

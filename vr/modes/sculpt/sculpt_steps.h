@@ -18,7 +18,8 @@ namespace sculpt_steps {
 
 struct Table {
   // Before the eyes: the controllers (the request word is the workers'),
-  // then the ray against the menu and panels.
+  // then the ray against the menu and panels, and the enter of a page shown
+  // anew (it may dispatch: never under the eyes' GPU lock).
   int (*touch)(Vorlan_Window* window, double display_time, mode_frame::Workers& request) = nullptr;
   int (*ray_pick)(Vorlan_Window* window, std::uint16_t* menu_flag, std::uint8_t* click, float on,
                   float* scroll) = nullptr;
