@@ -39,6 +39,7 @@
 #include <cstring>
 
 #include "gpu/dispatch/kernels/shell_launch.h"
+#include "platform/device/device_grid_word.h"
 #include "platform/device/device_kernel.h"
 
 namespace {
@@ -874,6 +875,13 @@ __global__ void Poly_Tail_Keep(unsigned first_block, Shell_Region_Args r) {
 
 // Per tail slot [end, old end): its triangle, if any, moves into the hole
 // of its rank with its nodes, colour code and cube, whose record follows.
+// A cube may have several triangles in the tail, moved by other blocks at
+// the same time: each thread rewrites only its own triangle's entry of the
+// record, but looks at all of them, so it may read an entry that another
+// thread is rewriting. That entry holds the other triangle's old place (in
+// the tail, not this one's) or its new one (below the end), never this
+// triangle's place, so the outcome is the same either way; the entries are
+// still grid words, which the CPU device must not read torn.
 __global__ void Polygon_List_Compact(unsigned first_block, Shell_Region_Args r) {
   VORLAN_LOCKSTEP();
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
@@ -887,7 +895,7 @@ __global__ void Polygon_List_Compact(unsigned first_block, Shell_Region_Args r) 
       r.s.poly_cube[to] = c;
       Vox_Info& info = r.s.vox[c];
       for (unsigned i = 0; i < info.count; ++i)
-        if (info.poly[i] == from) info.poly[i] = to;
+        if (vorlan_device::Grid_Load(info.poly + i) == from) vorlan_device::Grid_Store(info.poly + i, to);
     }
   }
 }

@@ -47,10 +47,20 @@ using x11_session::Picture;
 // idempotent, so sweeps along the same path leave the labels of one. The
 // brush is 0.2 in front of the hand; a hand at z = -0.8 puts it at the
 // height of the volume's middle, and each sweep from x = -0.45 to 0.45
-// starts and ends outside the volume.
-constexpr long long Fill_First = 60, Fill_Period = 100, Fill_Sweeps = 300;
-constexpr long long Fill_Down = 5, Fill_Steps = 30, Fill_Step_Frames = 2;
+// starts and ends outside the volume. The edit worker paints where the
+// brush is when it gets to it, so each position is held for frames enough
+// for a brush step to land near it; under ThreadSanitizer a brush step
+// takes several frames (it waits for the frame's drawing of the volume),
+// so there the positions are held four times as long.
+#if defined(__SANITIZE_THREAD__)
+constexpr long long Fill_Period = 300, Fill_Step_Frames = 8;
+#else
+constexpr long long Fill_Period = 100, Fill_Step_Frames = 2;
+#endif
+constexpr long long Fill_First = 60, Fill_Sweeps = 300;
+constexpr long long Fill_Down = 5, Fill_Steps = 30;
 constexpr long long Fill_Up = Fill_Down + Fill_Steps * Fill_Step_Frames + 5;
+static_assert(Fill_Up < Fill_Period, "a sweep ends before the next begins");
 constexpr int Fill_Capture_Every = 20;
 constexpr double Fill_From = -0.45, Fill_To = 0.45;
 
@@ -90,13 +100,29 @@ struct Fill_Grid {
   double car_inc, radius;
 };
 
+// The demo series of the stroke. Under ThreadSanitizer every step of the
+// edit worker is many times slower: a brush step waits for the frame's
+// drawing of the volume, and closing a stroke's undo record compares the
+// whole label volume, which took over a hundred headset frames, so that
+// the sweep picked as the stroke went by without a brush step. A series of
+// an eighth of the voxels over the same field of view closes the record
+// within a few frames and draws several frames a second.
+constexpr phantom::Size Fill_Series() {
+#if defined(__SANITIZE_THREAD__)
+  return phantom::Size{64, 64, 48};
+#else
+  return phantom::Size{};
+#endif
+}
+
 class Vr_Volume_Stroke_X11 : public vr_demo::Vr_Demo_Test {
  protected:
   void SetUp() override {
     Start_Vr_Demo("vr_volume/stroke", Fill_Scene(), "vr_volume/stroke/headset/",
                   "@vrv = main: module \"Volume VR\"\nkey: \"F9\" map \"@vrv\"\n"
                   "key: \"F10\" map \"VR: edit 2\"\n"
-                  "Sculpt: mode F\nSculpt: shape S\nVR: box 0\nVR: model none\n");
+                  "Sculpt: mode F\nSculpt: shape S\nVR: box 0\nVR: model none\n",
+                  size_);
   }
 
   // The numbers the console prints for `echo: <tag> <vars>`.
@@ -158,7 +184,7 @@ class Vr_Volume_Stroke_X11 : public vr_demo::Vr_Demo_Test {
     return p;
   }
 
-  const phantom::Size size_{};
+  const phantom::Size size_ = Fill_Series();
 };
 
 // One full-resolution voxel as the brush sees it: the work voxel whose

@@ -18,6 +18,7 @@
 #include "tests/plugins/end_to_end/demo_test.h"
 #include "tests/plugins/end_to_end/x11_session.h"
 #include "tests/testkit/temp_dir.h"
+#include "tools/phantom/phantom.h"
 
 namespace vr_demo {
 
@@ -72,8 +73,9 @@ class Vr_Demo_Test : public x11_session::Demo_Test {
   // Starts the demo `name` with the simulated headset playing `scene`;
   // with `capture` (a folder under the build's artefacts) the headset's
   // frames are written there, emptied first. `script` is the user's
-  // configuration script.
-  void Start_Vr_Demo(const char* name, const std::string& scene, const char* capture, const std::string& script) {
+  // configuration script; `size` the demo series' matrix.
+  void Start_Vr_Demo(const char* name, const std::string& scene, const char* capture, const std::string& script,
+                     const phantom::Size& size = phantom::Size{}) {
     if (capture != nullptr) {
       frames_ = std::string(VORLAN_TEST_ARTEFACTS) + capture;
       std::filesystem::remove_all(frames_);
@@ -84,7 +86,7 @@ class Vr_Demo_Test : public x11_session::Demo_Test {
     std::ofstream(scene_) << scene;
     setenv("VORLAN_HEADSET", "sim", 1);
     setenv("VORLAN_HEADSET_SCRIPT", scene_.c_str(), 1);
-    Start_Demo(name, script);
+    Start_Demo(name, script, size);
   }
   void TearDown() override {
     Demo_Test::TearDown();
