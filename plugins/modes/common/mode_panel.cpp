@@ -2,6 +2,7 @@
 
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
+#include "core/model/shared_word.h"
 #include "plugin_api/names/system_gpu_names.h"
 
 namespace mode_frame {
@@ -24,7 +25,8 @@ bool Preview_Row::On() {
 }
 
 void Preview_Row::Toggle() {
-  if (auto* p = cuda_vars::preview_mode.Get()) *p = *p != 0 ? 0 : 1;
+  // The brush workers read the word meanwhile.
+  if (auto* p = cuda_vars::preview_mode.Get()) Shared_Store(p, std::uint8_t(*p != 0 ? 0 : 1));
 }
 
 void Preview_Row::Colour_Set(std::uint32_t colour) {

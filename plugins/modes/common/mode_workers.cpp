@@ -49,10 +49,7 @@ bool Group_Set() {
   return g != nullptr && Shared_Acquire(g) != nullptr;
 }
 
-bool Preview_On() {
-  const std::uint8_t* p = cuda_vars::preview_mode.Get();
-  return p != nullptr && *p != 0;
-}
+bool Preview_On() { return cuda_vars::preview_mode.Load(0) != 0; }
 
 bool Pipeline_Busy(const char* caller) {
   Access_Cuda_Hold gpu_hold(caller);

@@ -24,7 +24,7 @@ TEST_F(Vr_Clean_Tab, OpeningTheTabTurnsTheSelectionColoursOn) {
   std::uint16_t* menu = Var<std::uint16_t>("$VR_MENU_FLAG");
   std::uint32_t* flag = Var<std::uint32_t>("$CUDA_FLAG");
   ASSERT_TRUE(menu != nullptr && flag != nullptr);
-  *menu = std::uint16_t((*menu & 0xFFF0) | 5);
+  Store<std::uint16_t>("$VR_MENU_FLAG", std::uint16_t((*menu & 0xFFF0) | 5));
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 1);
   EXPECT_NE(*flag & CUDA_FLAG_SELECT_COLOR.bits, 0u);
   for (const testkit::Message& m : sink_.messages())
@@ -33,7 +33,7 @@ TEST_F(Vr_Clean_Tab, OpeningTheTabTurnsTheSelectionColoursOn) {
     }
   EXPECT_EQ(Said_Count(11, "OpenGL Error"), 0);
   // The menu closed: the page is left and the selection colours go.
-  *menu = std::uint16_t(*menu & 0xFFF0);
+  Store<std::uint16_t>("$VR_MENU_FLAG", std::uint16_t(*menu & 0xFFF0));
   for (int i = 0; i < 2; ++i) ASSERT_EQ(Frame(), 1);
   EXPECT_EQ(*flag & CUDA_FLAG_SELECT_COLOR.bits, 0u);
   ASSERT_EQ(vr_->Ctrl_Close(), 1);

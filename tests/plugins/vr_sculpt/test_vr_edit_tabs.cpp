@@ -49,11 +49,11 @@ TEST_F(Vr_Edit_Tabs, ProjAndFillOpenAndDrawCleanly) {
   std::uint16_t* menu = Var<std::uint16_t>("$VR_MENU_FLAG");
   std::uint16_t* edit_mode = Var<std::uint16_t>("$CUDA_EDIT_MODE");
   ASSERT_TRUE(menu != nullptr && edit_mode != nullptr);
-  *edit_mode = 1;
-  *menu = std::uint16_t((*menu & 0xFFF0) | 7);
+  Store<std::uint16_t>("$CUDA_EDIT_MODE", 1);
+  Store<std::uint16_t>("$VR_MENU_FLAG", std::uint16_t((*menu & 0xFFF0) | 7));
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 1);
   EXPECT_EQ(*edit_mode, 16) << "the Proj. page makes the brush project";
-  *menu = std::uint16_t((*menu & 0xFFF0) | 8);
+  Store<std::uint16_t>("$VR_MENU_FLAG", std::uint16_t((*menu & 0xFFF0) | 8));
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 1);
   const std::string missing = Tabs_Missing_Pages();
   EXPECT_EQ(missing.find("Proj."), std::string::npos) << missing;

@@ -574,7 +574,7 @@ TEST_F(Vr_Menu_Session, AnOpenMenuShowsInBothEyes) {
   const Headset_Sim_Capture_Frame closed = Headset_Sim_Captured().back();
   std::uint16_t* flag = Var<std::uint16_t>("$VR_MENU_FLAG");
   ASSERT_NE(flag, nullptr);
-  *flag = std::uint16_t(*flag | 1);
+  Store<std::uint16_t>("$VR_MENU_FLAG", std::uint16_t(*flag | 1));
   ASSERT_EQ(Frame(), 1);
   ASSERT_EQ(Frame(), 1);
   const Headset_Sim_Capture_Frame open = Headset_Sim_Captured().back();

@@ -244,7 +244,7 @@ TEST_F(Vr_Keys_Session, PointingAtUndoAndPressingBBindsIt) {
   ASSERT_EQ(Frame(), 1);
   std::uint16_t* flag = Var<std::uint16_t>("$VR_MENU_FLAG");
   ASSERT_NE(flag, nullptr);
-  *flag = std::uint16_t((*flag & ~0xF) | 2);
+  Store<std::uint16_t>("$VR_MENU_FLAG", std::uint16_t((*flag & ~0xF) | 2));
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 1);
   // B without Touch controllers (the ray stays where it was): nothing binds.
   Headset_Sim_Set_State(Pointing(u, v, HEADSET_BUTTON_B, 0));

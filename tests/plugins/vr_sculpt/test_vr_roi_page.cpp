@@ -47,8 +47,8 @@ TEST_F(Vr_Roi_Page, OpeningTheTabTurnsTheClipLinesOnAndDrawsCleanly) {
   std::uint8_t* overlay = Var<std::uint8_t>("$VR_OVERLAY");
   std::uint16_t* menu = Var<std::uint16_t>("$VR_MENU_FLAG");
   ASSERT_TRUE(overlay != nullptr && menu != nullptr);
-  *overlay = 0;
-  *menu = std::uint16_t((*menu & 0xFFF0) | 4);
+  Store<std::uint8_t>("$VR_OVERLAY", 0);
+  Store<std::uint16_t>("$VR_MENU_FLAG", std::uint16_t((*menu & 0xFFF0) | 4));
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 1);
   EXPECT_EQ(*overlay & 1, 1) << "entering the page shows the clip lines";
   EXPECT_EQ(Roi_Missing_Pages().find("ROI"), std::string::npos) << Roi_Missing_Pages();

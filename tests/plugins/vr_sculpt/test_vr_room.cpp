@@ -434,25 +434,24 @@ TEST_F(Vr_Room_Frame, RoomAndSignsInTheHeadset) {
     std::uint32_t busy;
     bool room, sign;
   } steps[] = {{1, 0, true, false}, {0, 0, false, false}, {1, 0x40000, true, true}, {1, 0x80000, true, true}};
-  std::uint32_t* flag = Var<std::uint32_t>("$CUDA_FLAG");
-  const std::uint32_t base = *flag;
+  const std::uint32_t base = Cuda_Flag();
   for (const auto& s : steps) {
     SCOPED_TRACE(::testing::Message() << "box " << int(s.box) << " flag " << std::hex << s.busy);
     *Var<std::uint8_t>("$VR_BOX") = s.box;
-    *flag = base | s.busy;
+    Store<std::uint32_t>("$CUDA_FLAG", base | s.busy);
     ASSERT_EQ(Frame(), 1);
     for (int e = 0; e < 2; ++e) {
       EXPECT_EQ(Room_Eye_Count(e, grey) > 1000, s.room) << "eye " << e;
       EXPECT_EQ(Room_Eye_Count(e, yellow) > 100, s.sign) << "eye " << e;
     }
   }
-  *flag = base | 0x40000;
+  Store<std::uint32_t>("$CUDA_FLAG", base | 0x40000);
   const std::string frames = std::string(VORLAN_TEST_ARTEFACTS) + "vr_sculpt/room_frame/";
   std::filesystem::create_directories(frames);
   Headset_Sim_Capture_Files(frames, 1);
   ASSERT_EQ(Frame(), 1);
   Headset_Sim_Capture_Files("", 1);
-  *flag = base;
+  Store<std::uint32_t>("$CUDA_FLAG", base);
   ASSERT_EQ(vr_->Ctrl_Close(), 1);
   *icon_path = saved;
   EXPECT_FALSE(Said(Level_Warning, "Unable to find texture file!"));

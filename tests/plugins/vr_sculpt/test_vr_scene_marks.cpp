@@ -50,7 +50,7 @@ class Vr_Scene_Marks : public vrtest::Vr_World {
     *Var<std::uint8_t>("$VR_HAND_MODEL") = 0;
     Headset_Sim_Capture(true, 2);
     ASSERT_EQ(vr_->Ctrl_Open(0), 1);
-    *Var<std::uint8_t>("$VR_EDIT") = 0;  // no brush unless a test asks
+    Store<std::uint8_t>("$VR_EDIT", 0);  // no brush unless a test asks
   }
   void TearDown() override {
     for (const char* name : {"$CUDA_CAR_RES", "$CUDA_ROI_MIN", "$CUDA_ROI_MAX"})
@@ -61,7 +61,7 @@ class Vr_Scene_Marks : public vrtest::Vr_World {
   }
   // One frame with this overlay byte; the marks of both eyes.
   std::vector<Marks_Count> Marks(std::uint8_t overlay) {
-    *Var<std::uint8_t>("$VR_OVERLAY") = overlay;
+    Store<std::uint8_t>("$VR_OVERLAY", overlay);
     EXPECT_EQ(Frame(), 1);
     const std::vector<Headset_Sim_Capture_Frame> frames = Headset_Sim_Captured();
     if (frames.empty()) return {};
@@ -105,18 +105,18 @@ TEST_F(Vr_Scene_Marks, OverlayByteChoosesTheLines) {
   (void)Marks(0x03);
   Keep("vr_scene_marks.png");
   // Without a group on the GPU nothing is drawn.
-  *Var<Vorlan_2D*>("$CUDA_GROUP") = nullptr;
+  Store<Vorlan_2D*>("$CUDA_GROUP", nullptr);
   for (const Marks_Count& n : Marks(0x03)) EXPECT_EQ(n.blue + n.green + n.red, 0);
-  *Var<Vorlan_2D*>("$CUDA_GROUP") = group_;
+  Store<Vorlan_2D*>("$CUDA_GROUP", group_);
 }
 
 TEST_F(Vr_Scene_Marks, BrushShowsInTheEditColour) {
-  *Var<std::uint8_t>("$VR_EDIT") = 0x01;
-  *Var<float>("$CUDA_EDIT_RADIUS") = 40.0f;
-  *Var<float>("$CUDA_EDIT_PRESSURE") = 1.0f;
-  *Var<std::uint16_t>("$CUDA_EDIT_MODE") = 8;  // cyan
+  Store<std::uint8_t>("$VR_EDIT", 0x01);
+  Store<float>("$CUDA_EDIT_RADIUS", 40.0f);
+  Store<float>("$CUDA_EDIT_PRESSURE", 1.0f);
+  Store<std::uint16_t>("$CUDA_EDIT_MODE", 8);  // cyan
   const auto cyan = [this](std::uint8_t shape) {
-    *Var<std::uint8_t>("$CUDA_EDIT_SHAPE") = shape;
+    Store<std::uint8_t>("$CUDA_EDIT_SHAPE", shape);
     (void)Marks(0);
     int n = 0;
     for (const std::vector<std::uint8_t>& px : last_.eye)

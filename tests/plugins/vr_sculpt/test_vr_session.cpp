@@ -327,11 +327,11 @@ TEST_F(Vr_Session, ClosingAfterAnotherFrameRefreshesTheSlices) {
   EXPECT_FALSE(Dispatched(Closing_Group)) << "the same frame: nothing to give back";
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
   Vorlan_2D_Volume other(nullptr, 0);
-  *Var<Vorlan_2D*>("$CUDA_GROUP") = &other;
+  Store<Vorlan_2D*>("$CUDA_GROUP", &other);
   Clear();
   ASSERT_EQ(vr_->Ctrl_Close(), 1);
   EXPECT_TRUE(Dispatched(Closing_Group));
-  *Var<Vorlan_2D*>("$CUDA_GROUP") = group_;
+  Store<Vorlan_2D*>("$CUDA_GROUP", group_);
 }
 
 // Every step of the frame, every menu page and every panel of the ray is

@@ -13,9 +13,11 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/model/change_words.h"
+#include "core/model/shared_word.h"
 #include "core/opengl/ogl_context.h"
 #include "core/view/vorlan_window.h"
 #include "platform/headset/headset_sim.h"
@@ -117,10 +119,24 @@ class Vr_World : public modetest::Mode_World {
     return r;
   }
 
+  // A word the mode's workers read while its session runs, written as the
+  // program writes it (core/model/shared_word.h): one whole-word store, a
+  // pointer published with what it points at.
+  template <class T>
+  void Store(const char* name, std::type_identity_t<T> value) {
+    T* word = Var<T>(name);
+    ASSERT_NE(word, nullptr) << name;
+    if constexpr (std::is_pointer_v<T>) {
+      Shared_Publish(word, value);
+    } else {
+      Shared_Store(word, value);
+    }
+  }
+
   // One headset frame as the host asks for it.
   int Frame(std::uint64_t bits = Headset_Bit) { return vr_->Draw(bits, &window_, 0); }
 
-  std::uint32_t Cuda_Flag() { return *Var<std::uint32_t>("$CUDA_FLAG"); }
+  std::uint32_t Cuda_Flag() { return Shared_Load(Var<std::uint32_t>("$CUDA_FLAG")); }
   int Said_Count(int level, const std::string& fragment) const {
     int n = 0;
     for (const testkit::Message& m : sink_.messages()) n += m.level == level && m.text.find(fragment) != std::string::npos;

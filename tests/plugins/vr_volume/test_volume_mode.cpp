@@ -225,6 +225,33 @@ TEST_F(Volume_Mode, TheRuntimeEndingTheSessionLeavesTheHeadset) {
   EXPECT_TRUE(Redrawn(vrtest::Headset_End_Bit));
 }
 
+// The "VR:" lines a script (or the mode's own opening and pages) runs while
+// the session's workers read the words they change: the edit level with
+// the brush it resets, the haptic strength and the hand. Under
+// ThreadSanitizer a plain store of any of them is reported.
+TEST_F(Volume_Mode, StateLinesWhileTheWorkersRun) {
+  Group(1.0f, 0.0f, 0.0f, 1.0f);
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  const auto word = [this](const char* name) { return int(Shared_Load(Var<std::uint8_t>(name))); };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Line("VR: edit 1"), 1);
+    ASSERT_EQ(Frame(), 1);
+    EXPECT_EQ(word("$VR_EDIT"), 1);
+    EXPECT_EQ(Shared_Load(Var<std::uint16_t>("$CUDA_EDIT_MODE")), 1) << "the basic tools' brush";
+    EXPECT_EQ(word("$CUDA_EDIT_SHAPE"), 1);
+    ASSERT_EQ(Line(round % 2 == 0 ? "VR: haptic 3" : "VR: haptic off"), 1);
+    ASSERT_EQ(Line(round % 2 == 0 ? "VR: handedness left" : "VR: handedness right"), 1);
+    ASSERT_EQ(Frame(), 1);
+    EXPECT_EQ(word("$VR_HAPTIC"), round % 2 == 0 ? 3 : 0);
+    EXPECT_EQ(word("$VR_HANDEDNESS"), round % 2 == 0 ? 1 : 0);
+    ASSERT_EQ(Line("VR: edit 0"), 1);
+    ASSERT_EQ(Frame(), 1);
+    EXPECT_EQ(word("$VR_EDIT"), 0);
+  }
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
+}
+
 TEST_F(Volume_Mode, ClosingOnAnotherFrameShowsItInTheWindow) {
   Group(1.0f, 0.0f, 0.0f, 1.0f);
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
@@ -233,11 +260,11 @@ TEST_F(Volume_Mode, ClosingOnAnotherFrameShowsItInTheWindow) {
   EXPECT_FALSE(Dispatched(0x1020000)) << "the same frame: only stopped and freed";
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
   Vorlan_2D_Volume other(nullptr, 0);
-  *Var<Vorlan_2D*>("$CUDA_GROUP") = &other;
+  Store<Vorlan_2D*>("$CUDA_GROUP", &other);
   Clear();
   ASSERT_EQ(vr_->Ctrl_Close(), 1);
   EXPECT_TRUE(Dispatched(0x1020000));
-  *Var<Vorlan_2D*>("$CUDA_GROUP") = group_;
+  Store<Vorlan_2D*>("$CUDA_GROUP", group_);
 }
 
 // Every tenth frame the automatic rejection values follow the GPU time.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/model/shared_word.h"
 #include "core/opengl/ogl_context.h"
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_room.h"
@@ -69,9 +70,9 @@ void Watch_Changes() {
   if (std::uint8_t* edit = vr_vars::edit.Get(); edit != nullptr && *edit != state.edit) {
     if (state.inst_texture != 0) glDeleteTextures(1, &state.inst_texture);
     state.inst_texture = 0;
-    // The Keys page's mark is consumed here.
-    *edit = std::uint8_t(*edit & vr_vars::Edit_Level);
-    state.edit = *edit;
+    // The Keys page's mark is consumed here, in one change: the workers
+    // read the level meanwhile.
+    state.edit = std::uint8_t(Shared_Clear_Bits(edit, std::uint8_t(~vr_vars::Edit_Level)) & vr_vars::Edit_Level);
   }
 }
 

@@ -174,14 +174,15 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   sculpt::Start_Workers();
   (void)sculpt::Ctrl_Update(sculpt::Own.bits | 0x50);
   (void)Fct_Redraw(sculpt::Draw_Bit, Broadcast_Target::Code(WINDOW_CODE_NONE), nullptr, nullptr);
-  vars::edit = 2;
+  // The workers already read these words.
+  Shared_Store(&vars::edit, 2);
   (void)Script_Read_Line("%s", sculpt_texts::Handedness_Line);
   vars::hud = std::uint8_t(ovr_GetInt(sculpt::S.session, sculpt_texts::Hud_Property, 0));
   if (vars::hud != 0) {
     vars::hud = 0;
     (void)ovr_SetInt(sculpt::S.session, sculpt_texts::Hud_Property, 0);
   }
-  vars::menu_flag = vr_vars::Menu_Closed(sculpt::Menu_Pages);
+  Shared_Store(&vars::menu_flag, vr_vars::Menu_Closed(sculpt::Menu_Pages));
   sculpt::Panel_Config();
   return 1;
 }

@@ -4,6 +4,7 @@
 // default bindings. The rows' rules are vr_key_rows.h.
 #include <cstdint>
 
+#include "core/model/shared_word.h"
 #include "core/model/window_record.h"
 #include "platform/headset/headset.h"
 #include "vr/lib/widgets/vr_boxes.h"
@@ -58,7 +59,7 @@ bool KP_Arrays() { return KP_Dominant() != nullptr && KP_Second() != nullptr; }
 
 // The room box builds its instruction panels again (and clears the bit).
 void KP_Instructions_Due() {
-  if (std::uint8_t* edit = vr_vars::edit.Get()) *edit = std::uint8_t(*edit | vr_vars::Edit_Instructions);
+  if (std::uint8_t* edit = vr_vars::edit.Get()) (void)Shared_Set_Bits(edit, vr_vars::Edit_Instructions);
 }
 
 void KP_Label_Row(int r) {

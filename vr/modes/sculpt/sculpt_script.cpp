@@ -9,6 +9,7 @@
 
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
+#include "core/model/shared_word.h"
 #include "core/services/script_checks.h"
 #include "platform/headset/headset.h"
 #include "platform/os/os_export.h"
@@ -198,7 +199,7 @@ int Anaglyph(const char* raw, const char* arg) {
 
 int Handedness(int nb_arg, const char* arg) {
   if (nb_arg >= 2) {
-    std::uint8_t& h = vars::handedness;
+    std::uint8_t h = vars::handedness;
     if (Sub_Is(arg, "ri", 2)) {
       h = 0;
     } else if (Sub_Is(arg, "le", 2)) {
@@ -211,6 +212,8 @@ int Handedness(int nb_arg, const char* arg) {
         default: h = std::atoi(arg) == 0 ? 0 : 1; break;
       }
     }
+    // The edit worker reads the hand while a session runs.
+    Shared_Store(&vars::handedness, h);
   }
   (void)vr_keys::VR_Keys_Apply();
   if (nb_arg < 2) return 1;  // re-derived only: the line did what it says
@@ -220,10 +223,13 @@ int Handedness(int nb_arg, const char* arg) {
 
 int Edit(const char* arg) {
   const std::uint8_t n = std::uint8_t(std::atoi(arg));
-  vars::edit = n >= 2 ? 2 : n;
-  if (vars::edit == 1) {
-    if (std::uint16_t* mode = cuda_vars::edit_mode.Get()) *mode = 1;
-    if (std::uint8_t* shape = cuda_vars::edit_shape.Get()) *shape = 1;
+  const std::uint8_t level = n >= 2 ? 2 : n;
+  // The line also runs from a mode's opening, after its workers started:
+  // they read these words.
+  Shared_Store(&vars::edit, level);
+  if (level == 1) {
+    if (std::uint16_t* mode = cuda_vars::edit_mode.Get()) Shared_Store(mode, 1);
+    if (std::uint8_t* shape = cuda_vars::edit_shape.Get()) Shared_Store(shape, 1);
   }
   (void)vr_keys::VR_Keys_Apply();
   (void)Fct_Update(UPDATE_HANDEDNESS, nullptr, nullptr, nullptr);
@@ -263,7 +269,8 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   for (const Range& r : Ranges) {
     if (!Sub_Is(sub, r.word, 3)) continue;
     if (Script_Arg_Check(r.usage, nb_arg, 2) == 0) return 0;
-    *r.value = Range_Next(r, arg);
+    // The edit worker reads the haptic strength.
+    Shared_Store(r.value, Range_Next(r, arg));
     if (r.trace != nullptr) Error_Fct(hwnd, Level_Trace, r.trace, int(*r.value));
     if (r.value == &vars::hud) (void)ovr_SetInt(sculpt::S.session, sculpt_texts::Hud_Property, vars::hud);
     return 1;

@@ -185,7 +185,8 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
     *vr.hud = 0;
     (void)ovr_SetInt(volume_vr::Headset.session, volume_texts::Hud_Property, 0);
   }
-  *vr.menu_flag = vr_vars::Menu_Closed(volume_vr::Menu_Pages);
+  // The edit worker already reads it.
+  Shared_Store(vr.menu_flag, vr_vars::Menu_Closed(volume_vr::Menu_Pages));
   return 1;
 }
 
