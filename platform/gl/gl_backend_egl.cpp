@@ -49,6 +49,8 @@ int Fail_Egl(const char* step) {
 // The display, opened on first use. Needs egl_m held.
 EGLDisplay Display_Locked() {
   if (egl_display != EGL_NO_DISPLAY) return egl_display;
+  // The vendor library and its driver load from here to eglInitialize.
+  gl_detail::Driver_Keep keep;
   const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (client == nullptr || std::strstr(client, "EGL_MESA_platform_surfaceless") == nullptr) {
     Fail("EGL has no surfaceless platform (EGL_MESA_platform_surfaceless): no off-screen OpenGL");

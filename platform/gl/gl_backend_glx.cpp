@@ -122,6 +122,8 @@ struct Config_List {
 // Window-capable fbconfigs of the target's screen, in increasing number.
 int List_Configs(const Gl_Target& t, std::vector<Gl_Format_Info>* out, std::vector<GLXFBConfig>* configs) {
   Display* d = Dpy(t);
+  // A display's first GLX calls load the vendor library and its driver.
+  gl_detail::Driver_Keep keep;
   int major = 0, minor = 0;
   if (!glXQueryVersion(d, &major, &minor) || major < 1 || (major == 1 && minor < 3))
     return Fail("the X server offers no GLX 1.3 (GLX %d.%d): no OpenGL on this display", major, minor);
@@ -191,6 +193,7 @@ int Glx_Create(const Gl_Target& target, int number, Gl_Context* context) {
   GLXFBConfig config = Find(target, number, &context->format);
   if (config == nullptr) return 0;
   Display* d = Dpy(target);
+  gl_detail::Driver_Keep keep;
   X_Error_Trap trap(d);
   GLXContext ctx = glXCreateNewContext(d, config, GLX_RGBA_TYPE, nullptr, True);
   int error = trap.Error();

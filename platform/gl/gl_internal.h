@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -34,6 +36,19 @@ namespace gl_detail {
 // Keeps a bounded, formatted reason for Gl_Error_Text; always answers 0 so
 // that `return Fail(...)` reads naturally. `format` is always the layer's own.
 int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Marks every shared object loaded during its life as never unloaded: put
+// around the calls that may load a GL driver (gl_driver_keep.cpp).
+class Driver_Keep {
+ public:
+  Driver_Keep();
+  ~Driver_Keep();
+  Driver_Keep(const Driver_Keep&) = delete;
+  Driver_Keep& operator=(const Driver_Keep&) = delete;
+
+ private:
+  std::set<std::string> before_;
+};
 
 // GLX backend (gl_backend_glx.cpp).
 int Glx_List(const Gl_Target& target, std::vector<Gl_Format_Info>* out);

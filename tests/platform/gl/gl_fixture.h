@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,19 @@ inline Gl_Format_Request Program_Request() {
   r.depth_bits = 32;
   r.stencil_bits = 8;
   return r;
+}
+
+// The shared objects loaded in this process, by path.
+inline std::set<std::string> Loaded() {
+  std::set<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+          static_cast<std::set<std::string>*>(data)->insert(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  return names;
 }
 
 inline Gl_Target Off_Screen(int width, int height) {

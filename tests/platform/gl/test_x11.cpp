@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,25 @@ TEST_F(GlX11, ContextWithStencilAndGlew) {
   EXPECT_EQ(Gl_Context_Size(ctx_, &w, &h), 1);
   EXPECT_EQ(w, W);
   EXPECT_EQ(h, H);
+}
+
+// The driver the display loaded stays when the display closes (the window
+// layer closes it at the end of a run, and opens a new one in the tests).
+TEST_F(GlX11, TheDriverOutlivesTheDisplay) {
+  const std::set<std::string> before = gltest::Loaded();
+  ASSERT_NO_FATAL_FAILURE(Make_Context());
+  std::set<std::string> brought;
+  for (const std::string& name : gltest::Loaded())
+    if (before.count(name) == 0) brought.insert(name);
+  ASSERT_FALSE(brought.empty()) << "the display loaded no driver in this process";
+  ASSERT_EQ(Gl_Context_Destroy(ctx_), 1);
+  ctx_ = nullptr;
+  XDestroyWindow(dpy_, win_);
+  XCloseDisplay(dpy_);
+  win_ = 0;
+  dpy_ = nullptr;
+  const std::set<std::string> after = gltest::Loaded();
+  for (const std::string& name : brought) EXPECT_EQ(after.count(name), 1u) << name << " was unloaded";
 }
 
 TEST_F(GlX11, ClearReadsBackAndSwapShowsIt) {

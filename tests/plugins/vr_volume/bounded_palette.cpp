@@ -11,8 +11,8 @@
 
 namespace {
 
-// One panel for the whole program: Mesa's driver, loaded again with each
-// new display, leaves blocks the leak check would blame on other libraries.
+// One panel for the whole program, as the program has one display (the GL
+// driver it loads stays loaded to the end: its own blocks are no leak).
 class Bounded_Palette : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { shared = new vrtest::Gl_Panel(64, 64); }

@@ -17,9 +17,9 @@
 
 namespace {
 
-// One panel for the whole suite: Mesa's driver, unloaded and loaded again
-// with each new display, leaves blocks that the leak check would blame on
-// whatever library then sits at their addresses.
+// One panel for the whole suite, as the program has one display. (The GL
+// driver a display loads stays loaded to the end, so the blocks it keeps
+// for itself are no leak of ours; a test that leaks a tool still fails.)
 class MeasureBounded : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { shared = new vrtest::Gl_Panel(420, 320); }
