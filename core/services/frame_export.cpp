@@ -45,7 +45,7 @@ int Sample_Size(std::uint8_t type) {
   switch (type) {
     case 2: case 3: case 0xB2: return 1;
     case 4: case 5: case 0xB4: return 2;
-    case 8: case 9: case 25: case 26: case 28: return 4;
+    case 8: case 9: case 25: case 26: case 28: case 32: return 4;
     default: return 0;
   }
 }
@@ -75,7 +75,8 @@ void Describe(Kest_Image* r, int size, bool colour) {
 // The types whose frames hold the integers the image read mapped the
 // floats onto (the record's rescale maps them back).
 bool Float_Kind(std::uint8_t type) {
-  return type == Image_Data_Float || type == Image_Data_Float_2 || type == Image_Data_Float_VAX;
+  return type == Image_Data_Float || type == Image_Data_Float_2 || type == Image_Data_Float_VAX ||
+         type == Image_Data_Double;
 }
 
 // 32-bit values are scaled into 16 bits by the export over their range:
@@ -133,8 +134,12 @@ Kest_Image* Frame_Export_Record(Vorlan_2D_Frame* frame) {
   r->res_y = frame->Res_Y;
   r->res_z = r->res_t = 1;
   // A float frame's grey levels are integers: written as such, with the
-  // rescale the header copy carries.
-  r->g2.pix_type = Float_Kind(frame->Data_Type) ? std::uint8_t{Image_Data_Int} : frame->Data_Type;
+  // rescale the header copy carries. An unsigned 32-bit frame's are its
+  // values halved, as their integer form is (the lowest bit is not in the
+  // frame): written as such too, with a rescale twice as steep.
+  r->g2.pix_type = Float_Kind(frame->Data_Type) || frame->Data_Type == Image_Data_UInt ? std::uint8_t{Image_Data_Int}
+                                                                                      : frame->Data_Type;
+  if (frame->Data_Type == Image_Data_UInt) r->g2.rescale_slope *= 2.0f;
   r->g2.pix_fill = static_cast<std::int32_t>(frame->Pix_Fill);
   r->g1.orient_h = frame->Orient_H;
   r->g1.orient_v = frame->Orient_V;

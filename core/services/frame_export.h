@@ -15,9 +15,11 @@ class Vorlan_2D_Frame;
 // frame of the frame's size, data type and fill value; its spacing and
 // directions; the position of its first pixel's centre; image type
 // DERIVED; 8-bit (sample size 1) or 16-bit (size 2) storage described
-// afresh, 32-bit values (a float frame's grey levels are the integers its
-// read mapped the floats onto, with the header's rescale) with the range
-// the frame holds now; pixels from the frame's current grey rows, values without a
+// afresh, 32-bit values (a float or double frame's grey levels are the
+// integers its read mapped the floats onto, with the header's rescale; an
+// unsigned 32-bit frame's are its values halved, with the rescale's slope
+// doubled) with the range the frame holds now; pixels from the frame's
+// current grey rows, values without a
 // grey level (0x7FFFFFFE, 0x7FFFFFFF) replaced by the fill value above one
 // byte. Colour frames (three or four samples of any size) become 8-bit RGB
 // with the samples of a pixel together (planar configuration 0), a CT or

@@ -64,8 +64,12 @@ void Cuda_Update_DB_Settle();
 
 // Fills user buffers 80 to 83 of `group` from the .gli and .tag files of
 // `base` and uploads them. 0 on any failure, after a message (the load
-// stage then reads the frames from memory): a pair whose dimensions
-// disagree, files of any size but header and voxels, and voxels whose
-// CRC-32 is not the one their header holds are refused, and voxels read
-// before the refusal are dropped from the host copies.
+// stage then reads the frames from memory): a pair whose dimensions, origin
+// or spacing disagree, headers whose CRC-32 is not the one they hold or
+// whose numbers the load cannot use (sizes outside 1 to 65535 or past what
+// a host copy holds, an origin or spacing that is not a finite float, a
+// spacing not above 0), files of any size but header and voxels, and voxels
+// whose CRC-32 is not the one their header holds are refused. A refusal
+// leaves no buffer it made, and no size, origin or spacing of the refused
+// set; voxels read into kept buffers before it are dropped.
 int Saved_Set_Read(Vorlan_2D* group, const char* base);

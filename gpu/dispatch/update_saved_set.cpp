@@ -11,18 +11,24 @@
 // the writer writes the header and the voxels and nothing else, so a file
 // of any other size was changed after the save. The header's crc32 (files
 // written before it have none) is the CRC-32 of the voxels, checked once
-// they are read.
+// they are read; its crc32_header (files written before it have none
+// either) that of the header itself, checked before anything is made of
+// it. Whatever the checks, every number is held to what the load does with
+// it before a buffer is touched.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
@@ -73,8 +79,23 @@ bool Number(const std::string& text, double* out) {
   return true;
 }
 
+// A CRC-32 as the writer writes it: eight hexadecimal digits, nothing else.
+bool Hex8(const std::string& text, std::uint32_t* out) {
+  if (text.size() != 8) return false;
+  std::uint32_t v = 0;
+  for (const char c : text) {
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return false;
+    v = v << 4 | static_cast<std::uint32_t>(d);
+  }
+  *out = v;
+  return true;
+}
+
 // Reads the header of `path` for voxels of type `type` ("byte" or "float").
-// False after a level-2 report naming the file and the fault.
+// False after a report naming the file and the fault: level 2 for a header
+// that is malformed or says what the load cannot use, level 1 for one
+// changed after its save.
 bool Read_Header(const std::string& path, const char* type, Saved_Volume* v) {
   auto refuse = [&](const char* why) {
     Error_Fct(hwnd, Level_Warning, "Saved data set: %s: %s", path.c_str(), why);
@@ -95,15 +116,21 @@ bool Read_Header(const std::string& path, const char* type, Saved_Volume* v) {
   double res[4] = {0, 0, 0, 1};
   bool seen[3] = {};
   std::string voxel_type;
+  std::vector<std::string> keys;  // each word once: which of two would hold?
+  std::size_t header_crc_at = 0, header_crc_length = 0;
+  std::uint32_t header_crc = 0;
   const std::string header(text, static_cast<std::size_t>(stop - text));
   std::size_t p = 0;
   while ((p = header.find_first_not_of(" \t\r\n,;", p)) != std::string::npos) {
     const std::size_t e = header.find_first_of(" \t\r\n,;", p);
     const std::string token = header.substr(p, e == std::string::npos ? std::string::npos : e - p);
+    const std::size_t token_at = p;
     p = e;
     const std::size_t colon = token.find(':');
     if (colon == std::string::npos) return refuse("a header word without ':'");
     const std::string key = token.substr(0, colon), value = token.substr(colon + 1);
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) return refuse("a header word given twice");
+    keys.push_back(key);
     static const char* const axes[3] = {"x", "y", "z"};
     static const char* const orgs[3] = {"org_x", "org_y", "org_z"};
     static const char* const incs[3] = {"inc_x", "inc_y", "inc_z"};
@@ -120,13 +147,25 @@ bool Read_Header(const std::string& path, const char* type, Saved_Volume* v) {
     if (key == "t" && !Number(value, &res[3])) return refuse("a frame count that is not a number");
     if (key == "type") voxel_type = value;
     if (key == "crc32") {
-      char* end = nullptr;
-      errno = 0;
-      const unsigned long c = std::strtoul(value.c_str(), &end, 16);
-      if (value.empty() || value.size() > 8 || errno != 0 || end != value.c_str() + value.size())
-        return refuse("a crc32 that is not eight hexadecimal digits");
-      v->crc = static_cast<std::uint32_t>(c);
+      if (!Hex8(value, &v->crc)) return refuse("a crc32 that is not eight hexadecimal digits");
       v->has_crc = true;
+    }
+    if (key == "crc32_header") {
+      if (!Hex8(value, &header_crc)) return refuse("a crc32_header that is not eight hexadecimal digits");
+      header_crc_at = token_at;
+      header_crc_length = token.size();
+    }
+  }
+  // Sets written before the header carried its own check have none.
+  if (header_crc_length != 0) {
+    const std::uint32_t crc = Crc32_Around(reinterpret_cast<const std::uint8_t*>(text),
+                                           static_cast<std::size_t>(v->offset), header_crc_at, header_crc_length);
+    if (crc != header_crc) {
+      Error_Fct(hwnd, Level_Error,
+                "The saved file's header does not hold the values it was saved with (CRC-32 %08x, it says "
+                "%08x):\n%s",
+                static_cast<unsigned>(crc), static_cast<unsigned>(header_crc), path.c_str());
+      return false;
     }
   }
   if (!seen[0] || !seen[1] || !seen[2]) return refuse("no x, y or z size in the header");
@@ -136,8 +175,20 @@ bool Read_Header(const std::string& path, const char* type, Saved_Volume* v) {
       return refuse("a size outside 1 to 65535");
     v->res[a] = static_cast<unsigned>(res[a]);
   }
-  if (!(res[3] == 0 || res[3] == 1)) return refuse("more than one frame");
+  if (res[3] != 1) return refuse(res[3] > 1 ? "more than one frame" : "a frame count below one");
   if (voxel_type != type) return refuse(std::strcmp(type, "byte") == 0 ? "not a volume of bytes" : "not a volume of floats");
+  // Buffer 81 holds the origin and spacing as floats, and every length the
+  // program measures, every mesh it exports, is a count of voxels times the
+  // spacing from the origin: each must be a float, the spacing above 0 (one
+  // below a float's normal range divides into infinity), and the last voxel
+  // must lie within a float's range too.
+  for (int a = 0; a < 3; ++a) {
+    if (!std::isfinite(v->org[a])) return refuse("an origin that is not a finite number");
+    if (!(std::isnormal(v->inc[a]) && v->inc[a] > 0)) return refuse("a spacing that is not a finite positive number");
+    const double last = double(v->org[a]) + double(v->inc[a]) * (v->res[a] - 1);
+    if (!(std::fabs(last) <= double(std::numeric_limits<float>::max())))
+      return refuse("an origin and spacing that put voxels beyond a float's range");
+  }
   return true;
 }
 
@@ -247,8 +298,27 @@ int Saved_Set_Read(Vorlan_2D* group, const char* base) {
               T.res[1], T.res[2], gli_name.c_str(), G.res[0], G.res[1], G.res[2]);
     return 0;
   }
+  // The writer gives both files the same origin and spacing; the load
+  // takes the label file's.
+  bool same_place = true;
+  for (int a = 0; a < 3; ++a) same_place = same_place && T.org[a] == G.org[a] && T.inc[a] == G.inc[a];
+  if (!same_place) {
+    Error_Fct(hwnd, Level_Error,
+              "The saved files do not match:\n%s: origin %g %g %g, spacing %g %g %g\n%s: origin %g %g %g, spacing %g "
+              "%g %g",
+              tag_name.c_str(), double(T.org[0]), double(T.org[1]), double(T.org[2]), double(T.inc[0]),
+              double(T.inc[1]), double(T.inc[2]), gli_name.c_str(), double(G.org[0]), double(G.org[1]),
+              double(G.org[2]), double(G.inc[0]), double(G.inc[1]), double(G.inc[2]));
+    return 0;
+  }
   const std::uint64_t n = std::uint64_t{T.res[0]} * T.res[1] * T.res[2];
-  if (n > 0xFFFFFFFFull / 4 || T.size < T.offset + n || G.size < G.offset + n * 4) {
+  // A host copy's size is 32 bits: the grey levels take four bytes a voxel.
+  if (n > 0xFFFFFFFFull / 4) {
+    Error_Fct(hwnd, Level_Error, "The saved files hold more voxels (%ux%ux%u) than the program keeps of a volume:\n%s\n%s",
+              T.res[0], T.res[1], T.res[2], tag_name.c_str(), gli_name.c_str());
+    return 0;
+  }
+  if (T.size < T.offset + n || G.size < G.offset + n * 4) {
     Error_Fct(hwnd, Level_Error, "The saved files are shorter than their headers say:\n%s\n%s", tag_name.c_str(),
               gli_name.c_str());
     return 0;
@@ -258,31 +328,38 @@ int Saved_Set_Read(Vorlan_2D* group, const char* base) {
               gli_name.c_str());
     return 0;
   }
+  // A set refused from here on leaves the group's host copies as a refusal
+  // before this point does: the buffers made here go again, voxels read
+  // into kept ones are dropped, and the size, origin and spacing are
+  // written only once the voxels are in, so that none of the refused set
+  // stays to describe the volume read from the frames instead.
+  constexpr std::uint32_t ids[4] = {USER_CUDA_CAR_RES, USER_CUDA_CAR_ORG, USER_CUDA_CAR_TAG, USER_CUDA_CAR_GLI};
+  bool kept[4];
+  for (int i = 0; i < 4; ++i) kept[i] = group->User_Get(ids[i]) != nullptr;
   Vorlan_Buffer* b80 = Buffer(group, USER_CUDA_CAR_RES, "Cuda Car_Res", 12);
   Vorlan_Buffer* b81 = Buffer(group, USER_CUDA_CAR_ORG, "Cuda Car_Org", 24);
   Vorlan_Buffer* b82 = Buffer(group, USER_CUDA_CAR_TAG, "Cuda Car_TAG", 0);
   Vorlan_Buffer* b83 = Buffer(group, USER_CUDA_CAR_GLI, "Cuda Car_GLI", 0);
+  const auto drop = [&] {
+    for (Vorlan_Buffer* b : {b82, b83})
+      if (b != nullptr) b->Data_Delete();
+    for (int i = 0; i < 4; ++i)
+      if (!kept[i]) (void)group->User_Delete(ids[i]);
+    return 0;
+  };
   if (b80 == nullptr || b81 == nullptr || b82 == nullptr || b83 == nullptr || b80->Data_Get() == nullptr ||
-      b81->Data_Get() == nullptr || b80->Size_Get() < 12 || b81->Size_Get() < 24)
+      b81->Data_Get() == nullptr || b80->Size_Get() < 12 || b81->Size_Get() < 24) {
+    (void)drop();
     return Memory_Error(__LINE__);
+  }
   auto* res = static_cast<std::uint16_t*>(b80->Data_Get());
   std::uint16_t dims[3];
   for (int a = 0; a < 3; ++a) dims[a] = static_cast<std::uint16_t>(T.res[a]);
   // The two volumes agree, so the label and grey-level sizes are the same.
   if (std::memcmp(res, dims, 6) != 0) b82->Data_Delete();
   if (std::memcmp(res + 3, dims, 6) != 0) b83->Data_Delete();
-  std::memcpy(res, dims, 6);
-  std::memcpy(res + 3, dims, 6);
-  auto* org = static_cast<float*>(b81->Data_Get());
-  std::memcpy(org, T.org, 12);
-  std::memcpy(org + 3, T.inc, 12);
   // Voxels that could not be read whole, or not as saved, are dropped: the
   // host copies are what the load restores the group from later.
-  const auto drop = [&] {
-    b82->Data_Delete();
-    b83->Data_Delete();
-    return 0;
-  };
   if (!Room(b82, n)) {
     (void)drop();
     return Memory_Error(__LINE__);
@@ -298,6 +375,11 @@ int Saved_Set_Read(Vorlan_2D* group, const char* base) {
   }
   Cuda_Loc_Sav_Free();
   if (!Read_Voxels(gli_name, G, b83->Data_Get(), n * 4)) return drop();
+  std::memcpy(res, dims, 6);
+  std::memcpy(res + 3, dims, 6);
+  auto* org = static_cast<float*>(b81->Data_Get());
+  std::memcpy(org, T.org, 12);
+  std::memcpy(org + 3, T.inc, 12);
 
   const auto* flag = cuda_vars::flag.Get();
   Vorlan_2D* parent = group->Parent_Get_Pt();

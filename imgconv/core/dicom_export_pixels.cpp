@@ -1,5 +1,6 @@
 // Pixels of the DICOM export: the conversions into 16-bit values and the
 // writers of the pixel-data element.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,19 @@ uint64_t Voxels(const Kest_Image* ima) {
   return uint64_t{ima->res_x} * ima->res_y * ima->res_z * ima->res_t;
 }
 
-// Every voxel through `convert` into a new 16-bit buffer that replaces `data`.
+// The value voxel (x, y, z, t) holds: its integer form, but for an unsigned
+// 32-bit voxel, whose integer form is the value halved so that it fits an
+// int (Kest_Image_Pixel_Get_Int), the whole unsigned value.
+int64_t Stored_Value(Message_Owner window, const Kest_Image* ima, int16_t x, int16_t y, int16_t z, int16_t t) {
+  if (ima->g2.pix_type != Image_Data_UInt) return Kest_Image_Pixel_Get_Int(window, ima, x, y, z, t);
+  const void* at = Kest_Image_Pixel_Get(window, ima, ima->data, 4, x, y, z, t);
+  uint32_t u = 0;
+  if (at != nullptr) std::memcpy(&u, at, 4);
+  return u;
+}
+
+// Every voxel's stored value through `convert` into a new 16-bit buffer that
+// replaces `data`.
 template <typename F>
 int Reformat(Message_Owner window, Kest_Image* ima, F convert) {
   (void)window;
@@ -36,9 +49,9 @@ int Reformat(Message_Owner window, Kest_Image* ima, F convert) {
     for (int z = 0; z < ima->res_z; ++z)
       for (int y = 0; y < ima->res_y; ++y)
         for (int x = 0; x < ima->res_x; ++x)
-          out[i++] = static_cast<uint16_t>(convert(Kest_Image_Pixel_Get_Int(window, ima, static_cast<int16_t>(x),
-                                                                            static_cast<int16_t>(y), static_cast<int16_t>(z),
-                                                                            static_cast<int16_t>(t))));
+          out[i++] = static_cast<uint16_t>(convert(Stored_Value(window, ima, static_cast<int16_t>(x),
+                                                                static_cast<int16_t>(y), static_cast<int16_t>(z),
+                                                                static_cast<int16_t>(t))));
   Pixel_Free(ima->data);
   ima->data = out;
   return 1;
@@ -122,7 +135,7 @@ void Put_Plane(Message_Owner window, const Kest_Image* ima, const Layout& l, int
 }  // namespace
 
 int NEMA_Image_Reformat_Byte(Message_Owner window, Kest_Image* ima) {
-  if (!Reformat(window, ima, [](int32_t v) { return v; })) return 0;
+  if (!Reformat(window, ima, [](int64_t v) { return v; })) return 0;
   ima->g2.pix_type = static_cast<uint8_t>((ima->g2.pix_type & ~0x02) | 0x04);
   ima->g2.pix_store = 16;
   return 1;
@@ -140,17 +153,24 @@ int NEMA_Image_Reformat_Float(Message_Owner window, Kest_Image* ima) {
     ima->g2.rescale_slope = slope / ima->g2.float_scale;
     ima->g2.rescale_intercept = ima->g2.float_offset * slope + intercept;
   }
-  if (!Reformat(window, ima, [](int32_t v) { return v; })) return 0;
+  if (!Reformat(window, ima, [](int64_t v) { return v; })) return 0;
   Describe_16_Unsigned(ima);
   return 1;
 }
 
 int NEMA_Image_Reformat_Long(Message_Owner window, Kest_Image* ima) {
-  int32_t min = ima->g2.series_smallest, max = ima->g2.series_largest;
-  if (min == max) min = ima->g2.pix_min, max = ima->g2.pix_max;
+  int32_t low = ima->g2.series_smallest, high = ima->g2.series_largest;
+  if (low == high) low = ima->g2.pix_min, high = ima->g2.pix_max;
+  // Both ranges are in the integer form. Unsigned 32-bit values are halved
+  // there, and their conversion reads them whole (Stored_Value): their
+  // range is each halved bound's pair of values, and taken as signed it
+  // would scale every value to half of it.
+  const bool whole = ima->g2.pix_type == Image_Data_UInt;
+  const double min = whole ? 2.0 * std::max(low, 0) : double(low);
+  const double max = whole ? 2.0 * std::max(high, 0) + 1.0 : double(high);
   // A constant image has no range: its values all become 0 with the factor 1.
-  const float factor = max > min ? static_cast<float>(Config_MR_Max_UShort) / static_cast<float>(double(max) - min) : 1.0f;
-  const auto convert = [min, factor](int32_t v) {
+  const float factor = max > min ? static_cast<float>(Config_MR_Max_UShort) / static_cast<float>(max - min) : 1.0f;
+  const auto convert = [min, factor](int64_t v) {
     const double scaled = std::trunc((double(v) - min) * factor);
     return static_cast<int32_t>(static_cast<int64_t>(scaled) & 0xFFFF);
   };
@@ -158,7 +178,7 @@ int NEMA_Image_Reformat_Long(Message_Owner window, Kest_Image* ima) {
   Describe_16_Unsigned(ima);
   const float slope = ima->g2.rescale_slope;
   ima->g2.rescale_slope = slope / factor;
-  ima->g2.rescale_intercept = static_cast<float>(min) * slope + ima->g2.rescale_intercept;
+  ima->g2.rescale_intercept = static_cast<float>(min * slope + ima->g2.rescale_intercept);
   return 1;
 }
 

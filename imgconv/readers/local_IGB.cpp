@@ -166,11 +166,12 @@ bool Apply_Key(Message_Owner window, const std::string& key, const std::string& 
   } else if (key == "fill") r->g2.pix_fill = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
   else if (key == "axis") r->g1.flip = static_cast<uint16_t>(Hex(value));
   else {
-    // crc32: the check of the voxels that the writer of saved data puts in
-    // its volumes, for the load stage's reader.
+    // crc32 and crc32_header: the checks of the voxels and of the header
+    // that the writer of saved data puts in its volumes, for the load
+    // stage's reader.
     static constexpr const char* Ignored[] = {"system", "bin",  "num", "comp",     "lut",      "facteur", "date",
                                               "id",     "aut",  "systeme", "unites_x", "unites_y", "unites_z",
-                                              "unites", "crc32"};
+                                              "unites", "crc32", "crc32_header"};
     for (const char* k : Ignored)
       if (key == k) return true;
     Error_Fct(window, Flag_Error_Warning,

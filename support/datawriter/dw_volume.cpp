@@ -4,7 +4,11 @@
 // in memory order (x fastest, then rows, slices, frames), and org_* is the
 // position of the first voxel. The header's crc32 is the CRC-32 of the voxel
 // bytes (eight hexadecimal digits), so that a reader can tell voxels changed
-// after the save; files written before it have none.
+// after the save; its crc32_header, the last line, is the CRC-32 of the
+// header's bytes up to the voxels (padding and form feed included) with
+// that token itself left out, so that a reader can tell a size, origin or
+// spacing changed after the save as well. Files written before them have
+// none, or only the first.
 #include "support/datawriter/dw_volume.h"
 
 #include <bit>
@@ -40,8 +44,16 @@ std::string Header(const Data_Volume& v, bool labels, uint32_t crc) {
                         v.org[0], v.org[1], v.org[2], v.dir_h[0], v.dir_h[1], v.dir_h[2], v.dir_v[0], v.dir_v[1],
                         v.dir_v[2], static_cast<unsigned>(crc));
   std::string h(text, n > 0 && static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : 0);
+  constexpr char Key[] = "crc32_header:";
+  const std::size_t at = h.size(), digits = at + sizeof Key - 1;
+  h += Key;
+  h += "00000000\n";
   h.resize(Igb_Data_Offset - 1, '\n');
   h += '\f';
+  const auto* bytes = reinterpret_cast<const uint8_t*>(h.data());
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(Crc32_Around(bytes, h.size(), at, digits + 8 - at)));
+  h.replace(digits, 8, hex);
   return h;
 }
 

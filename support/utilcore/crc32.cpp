@@ -201,3 +201,7 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, std::size_t length) {
 #endif
   return Crc32_Table(crc, data, length);
 }
+
+uint32_t Crc32_Around(const uint8_t* data, std::size_t length, std::size_t at, std::size_t skip) {
+  return Crc32(Crc32(0, data, at), data + at + skip, length - at - skip);
+}

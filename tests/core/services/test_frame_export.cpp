@@ -243,6 +243,24 @@ elif kind == 'signed':
     ds.Rows = 3; ds.Columns = 4; ds.PixelRepresentation = 1
     ds.PixelData = (np.arange(12, dtype=np.int16) * 7 - 30).tobytes()
     ds.save_as(folder + 'signed.dcm', write_like_original=False)
+elif kind in ('u32', 'u32low', 'i32', 'u8', 'i8'):
+    bits, signed, values = {
+        'u32': (32, 0, [4292440253 + 91 * k for k in range(12)]),
+        'u32low': (32, 0, [30000000 + 37 * k for k in range(12)]),
+        'i32': (32, 1, [-2000000000, -1000000001, -65536, -1, 0, 1, 1023, 65536, 7, -7, 1000000001, 2000000000]),
+        'u8': (8, 0, [0, 1, 2, 7, 100, 127, 128, 129, 200, 254, 255, 3]),
+        'i8': (8, 1, [-128, -127, -100, -2, -1, 0, 1, 2, 100, 126, 127, 5]),
+    }[kind]
+    ds = dicom('1.2.840.10008.5.1.4.1.1.7', 'OT')
+    ds.ConversionType = 'WSD'; ds.PatientName = 'Roe^Ann'; ds.PatientID = 'SC77'
+    ds.Rows = 3; ds.Columns = 4; ds.PixelRepresentation = signed
+    ds.BitsAllocated = bits; ds.BitsStored = bits; ds.HighBit = bits - 1
+    ds.PixelData = np.array(values, dtype=('int%d' if signed else 'uint%d') % bits).tobytes()
+    ds.save_as(folder + kind + '.dcm', write_like_original=False)
+elif kind == 'double':
+    import tifffile
+    tifffile.imwrite(folder + 'double.tif', np.array(
+        [-3.55, -1.0, 0.0, 0.25, 1.5, 2.0, 3.0, 3.75, -2.5, 0.5, 1.0, -0.125], dtype=np.float64).reshape(3, 4))
 elif kind == 'interfile':
     open(folder + 'scan.hv', 'w').write(
         '!INTERFILE :=\nimaging modality := nucmed\n!name of data file := scan.v\n'
@@ -331,6 +349,41 @@ const Export_Case Export_Cases[] = {
      {1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34}, 0, "Doe^Jane | IF-123", "0", false},
     {"a frame of an enhanced image as a classic one takes none of the functional groups", "enhanced",
      "enhanced.dcm", Export_Path::One_Frame, 0, {3, 8, 13, 18, 23, 28, 33, 38, 43, 48, 53, 58}, 0, "Poe^Ed | EN5", "0",
+     true},
+    // Unsigned 32-bit values are held halved as integers; the export writes
+    // them whole. The rescale's intercept is a float: values near 2^32 are
+    // within its half step (128), and a frame's grey levels lack the lowest
+    // bit.
+    {"unsigned 32-bit pixels keep their values", "u32", "u32.dcm", Export_Path::Whole_Record, 0,
+     {4292440253, 4292440344, 4292440435, 4292440526, 4292440617, 4292440708, 4292440799, 4292440890, 4292440981,
+      4292441072, 4292441163, 4292441254},
+     129, "Roe^Ann | SC77", "0", true},
+    {"a frame of unsigned 32-bit pixels keeps their values but the lowest bit", "u32low", "u32low.dcm",
+     Export_Path::One_Frame, 0,
+     {30000000, 30000037, 30000074, 30000111, 30000148, 30000185, 30000222, 30000259, 30000296, 30000333, 30000370,
+      30000407},
+     1.1, "Roe^Ann | SC77", "0", true},
+    {"signed 32-bit pixels keep their values", "i32", "i32.dcm", Export_Path::Whole_Record, 0,
+     {-2000000000, -1000000001, -65536, -1, 0, 1, 1023, 65536, 7, -7, 1000000001, 2000000000}, 63000, "Roe^Ann | SC77",
+     "0", true},
+    {"a frame of signed 32-bit pixels keeps their values", "i32", "i32.dcm", Export_Path::One_Frame, 0,
+     {-2000000000, -1000000001, -65536, -1, 0, 1, 1023, 65536, 7, -7, 1000000001, 2000000000}, 63000, "Roe^Ann | SC77",
+     "0", true},
+    {"unsigned 8-bit pixels keep their values", "u8", "u8.dcm", Export_Path::Whole_Record, 0,
+     {0, 1, 2, 7, 100, 127, 128, 129, 200, 254, 255, 3}, 0, "Roe^Ann | SC77", "0", true},
+    {"a frame of unsigned 8-bit pixels keeps their values", "u8", "u8.dcm", Export_Path::One_Frame, 0,
+     {0, 1, 2, 7, 100, 127, 128, 129, 200, 254, 255, 3}, 0, "Roe^Ann | SC77", "0", true},
+    {"signed 8-bit pixels keep their values", "i8", "i8.dcm", Export_Path::Whole_Record, 0,
+     {-128, -127, -100, -2, -1, 0, 1, 2, 100, 126, 127, 5}, 0, "Roe^Ann | SC77", "1", true},
+    {"a frame of signed 8-bit pixels keeps their values", "i8", "i8.dcm", Export_Path::One_Frame, 0,
+     {-128, -127, -100, -2, -1, 0, 1, 2, 100, 126, 127, 5}, 0, "Roe^Ann | SC77", "1", true},
+    {"a frame of signed 16-bit pixels keeps their values", "signed", "signed.dcm", Export_Path::One_Frame, 0,
+     {-30, -23, -16, -9, -2, 5, 12, 19, 26, 33, 40, 47}, 0, "Roe^Ann | SC77", "1", true},
+    {"double pixels keep their values through a rescale", "double", "double.tif", Export_Path::Whole_Record, 0,
+     {-3.55, -1.0, 0.0, 0.25, 1.5, 2.0, 3.0, 3.75, -2.5, 0.5, 1.0, -0.125}, 2.5e-4, "Quorrel Demo | 000000", "0",
+     true},
+    {"a frame of double pixels keeps their values through a rescale", "double", "double.tif", Export_Path::One_Frame,
+     0, {-3.55, -1.0, 0.0, 0.25, 1.5, 2.0, 3.0, 3.75, -2.5, 0.5, 1.0, -0.125}, 2.5e-4, "Quorrel Demo | 000000", "0",
      true},
     {"float pixels for an IOD with no place for a rescale are refused", "float", "float.tif",
      Export_Path::Whole_Record, 0x4E4D, {}, 0, "", "", false, "has no place for its rescale"},

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -29,8 +30,11 @@
 #include "core/services/script_engine.h"
 #include "gpu/dispatch/update_dispatch.h"
 #include "gpu/dispatch/update_load.h"
+#include "imgconv/core/header_read.h"
+#include "imgconv/core/image_record.h"
 #include "platform/window/win_platform.h"
 #include "support/datawriter/data_writer.h"
+#include "support/dicomlib/element.h"
 #include "support/utilcore/aside_file.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
 #include "tests/testkit/answering_ui.h"
@@ -73,14 +77,41 @@ class Saved_Set : public ::testing::Test, protected pipetest::Pipeline_World {
     (void)Fct_Cuda_Dispatch(CUDA_UPDATE_FREE_ALL);
   }
 
-  // Writes `<to>.gli` and/or `<to>.tag` of x × y × z voxels.
+  // Writes `<to>.gli` and/or `<to>.tag` of x × y × z voxels at `org`
+  // spaced by `inc`.
   void Save(const std::string& to, int x, int y, int z, bool grey, bool labels) {
     const int n = x * y * z;
     const std::vector<float> g = Grey(n);
     const std::vector<std::uint8_t> t = Saved_Set_Labels(n);
-    Data_Volume v{{x, y, z, 1}, {1.0f, 2.0f, 3.0f}, {0.5f, 0.5f, 0.5f}, {1, 0, 0}, {0, 1, 0},
+    Data_Volume v{{x, y, z, 1}, {org[0], org[1], org[2]}, {inc[0], inc[1], inc[2]}, {1, 0, 0}, {0, 1, 0},
                   grey ? g.data() : nullptr, labels ? t.data() : nullptr};
     ASSERT_EQ(Data_Write_Volume(to.c_str(), &v), int(grey) + int(labels));
+  }
+  // One bit of voxel byte `at` of `<base><ext>` flipped.
+  void Flip(const char* ext, std::size_t at) {
+    std::fstream f(base + ext, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekg(static_cast<std::streamoff>(1024 + at));
+    const char c = static_cast<char>(f.get() ^ 0x04);
+    f.seekp(static_cast<std::streamoff>(1024 + at));
+    f.put(c);
+  }
+  // `from` replaced by `to` in the header of `<base><ext>`.
+  void Edit(const char* ext, const std::string& from, const std::string& to) {
+    std::string bytes = File_Text(base + ext);
+    const std::size_t at = bytes.find(from);
+    ASSERT_LT(at, 1024u) << from;
+    bytes.replace(at, from.size(), to);
+    std::ofstream(base + ext, std::ios::binary) << bytes;
+  }
+  // The line of `key` left out of both volumes' headers (blanks in its
+  // place), as a set written before the writer put it there.
+  void Without(const std::string& key) {
+    for (const char* ext : {".tag", ".gli"}) {
+      const std::string bytes = File_Text(base + ext);
+      const std::size_t at = bytes.find("\n" + key + ":");
+      ASSERT_LT(at, 1024u) << ext << " " << key;
+      Edit(ext, bytes.substr(at + 1, key.size() + 9), std::string(key.size() + 9, '\n'));
+    }
   }
   // A volume file of a hand-written header, a form feed (unless left out)
   // and `bytes` zero bytes.
@@ -90,6 +121,7 @@ class Saved_Set : public ::testing::Test, protected pipetest::Pipeline_World {
 
   testkit::Temp_Dir dir;
   std::string base;
+  float org[3] = {1.0f, 2.0f, 3.0f}, inc[3] = {0.5f, 0.5f, 0.5f};  // of the sets Save writes
 };
 
 TEST_F(Saved_Set, WrittenSetIsLoadedBackIntoHostCopiesAndDevice) {
@@ -121,6 +153,21 @@ TEST_F(Saved_Set, WrittenSetIsLoadedBackIntoHostCopiesAndDevice) {
   EXPECT_EQ(Gpu_World::Device_Read(w.car_gli, 12), Grey(12));
   EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, 12), Saved_Set_Labels(12));
   EXPECT_EQ(org_data, nullptr);
+}
+
+// The browser reads a saved set's volumes with the conversion core's header
+// reader: the writer's checks are words it knows.
+TEST_F(Saved_Set, TheConversionCoreReadsTheSavedVolumesWithoutAWarning) {
+  Save(base, 3, 2, 2, true, true);
+  for (const char* ext : {".tag", ".gli"}) {
+    testkit::Capture_Sink sink;
+    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, (base + ext).c_str(), Image_Format_Id::None);
+    ASSERT_NE(list, nullptr) << ext;
+    ASSERT_NE(list[0], nullptr) << ext;
+    EXPECT_EQ(list[0]->res_x, 3) << ext;
+    EXPECT_FALSE(sink.contains(Flag_Error_Warning, "unknown key word")) << ext;
+    Kest_Image_Header_Free_List(nullptr, list);
+  }
 }
 
 // The saved script may delete the current group (reading its images again
@@ -286,18 +333,94 @@ TEST_F(Saved_Set, SetsThatCannotBeReadSafelyAreRefused) {
          t->Save(t->base, 3, 2, 2, true, false);
        },
        Level_Warning, "more than one frame"},
+      {"no frame",
+       [](Saved_Set* t) {
+         t->Hand_Made(".tag", "x:3 y:2 z:2 t:0 type:byte\n", 12);
+         t->Save(t->base, 3, 2, 2, true, false);
+       },
+       Level_Warning, "a frame count below one"},
+      {"more voxels than a host copy holds",
+       [](Saved_Set* t) {
+         t->Hand_Made(".tag", "x:65535 y:65535 z:2 type:byte\n", 0);
+         t->Hand_Made(".gli", "x:65535 y:65535 z:2 type:float\n", 0);
+       },
+       Level_Error, "The saved files hold more voxels (65535x65535x2) than the program keeps of a volume"},
+      {"a size given twice",
+       [](Saved_Set* t) {
+         t->Hand_Made(".tag", "x:3 y:2 z:2 type:byte x:4\n", 12);
+         t->Save(t->base, 3, 2, 2, true, false);
+       },
+       Level_Warning, "a header word given twice"},
+      {"a crc32 that is not eight hexadecimal digits",
+       [](Saved_Set* t) {
+         t->Save(t->base, 3, 2, 2, true, true);
+         t->Without("crc32_header");
+         const std::string bytes = File_Text(t->base + ".tag");
+         t->Edit(".tag", bytes.substr(bytes.find("crc32:"), 14), "crc32:-1");
+       },
+       Level_Warning, "a crc32 that is not eight hexadecimal digits"},
+      {"label and grey-level volumes at different places",
+       [](Saved_Set* t) {
+         t->Save(t->base, 3, 2, 2, true, false);
+         t->org[2] = 4.0f;
+         t->Save(t->base, 3, 2, 2, false, true);
+       },
+       Level_Error, "The saved files do not match:"},
+      {"label and grey-level volumes of different spacings",
+       [](Saved_Set* t) {
+         t->Save(t->base, 3, 2, 2, true, false);
+         t->inc[0] = 0.75f;
+         t->Save(t->base, 3, 2, 2, false, true);
+       },
+       Level_Error, "The saved files do not match:"},
+      {"one label changed after the save (the voxels are read, then refused)",
+       [](Saved_Set* t) {
+         t->Save(t->base, 3, 2, 2, true, true);
+         t->Flip(".tag", 5);
+       },
+       Level_Error, "does not hold the voxels it was saved with"},
+      {"one grey level changed after the save (the voxels are read, then refused)",
+       [](Saved_Set* t) {
+         t->Save(t->base, 3, 2, 2, true, true);
+         t->Flip(".gli", 9);
+       },
+       Level_Error, "does not hold the voxels it was saved with"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     for (const char* ext : {".gli", ".tag"}) std::filesystem::remove(base + ext);
+    for (const std::uint32_t copy : {USER_CUDA_CAR_RES, USER_CUDA_CAR_ORG, USER_CUDA_CAR_TAG, USER_CUDA_CAR_GLI})
+      (void)group->User_Delete(copy);
+    org[0] = 1.0f, org[1] = 2.0f, org[2] = 3.0f;
+    inc[0] = inc[1] = inc[2] = 0.5f;
     c.make(this);
     testkit::Capture_Sink sink;
     EXPECT_EQ(Saved_Set_Read(group, base.c_str()), 0);
     EXPECT_TRUE(sink.contains(c.level, c.message));
-    // Refused before any host copy was made or filled.
-    EXPECT_EQ(group->User_Get(USER_CUDA_CAR_TAG), nullptr);
-    EXPECT_EQ(group->User_Get(USER_CUDA_CAR_GLI), nullptr);
+    // Nothing of the refused set stays: no host copy, no size, origin or
+    // spacing to describe the volume the frames give instead.
+    for (const std::uint32_t copy : {USER_CUDA_CAR_RES, USER_CUDA_CAR_ORG, USER_CUDA_CAR_TAG, USER_CUDA_CAR_GLI})
+      EXPECT_EQ(group->User_Get(copy), nullptr) << copy;
   }
+}
+
+// A refused set leaves the buffers the group held before as they were, but
+// for the voxels read into them: the size, origin and spacing of the
+// refused set are never written.
+TEST_F(Saved_Set, ARefusedSetLeavesTheSizeOriginAndSpacingTheGroupHeld) {
+  const std::vector<std::uint16_t> res = {5, 4, 3, 5, 4, 3};
+  const std::vector<float> place = {7.0f, 8.0f, 9.0f, 0.25f, 0.25f, 1.0f};
+  Gpu_World::Set_Buffer(group, USER_CUDA_CAR_RES, res);
+  Gpu_World::Set_Buffer(group, USER_CUDA_CAR_ORG, place);
+  Save(base, 3, 2, 2, true, true);
+  Flip(".gli", 9);
+  testkit::Capture_Sink sink;
+  EXPECT_EQ(Saved_Set_Read(group, base.c_str()), 0);
+  EXPECT_TRUE(sink.contains(Level_Error, "does not hold the voxels it was saved with"));
+  EXPECT_EQ(Gpu_World::Buffer<std::uint16_t>(group, USER_CUDA_CAR_RES, 6), res);
+  EXPECT_EQ(Gpu_World::Buffer<float>(group, USER_CUDA_CAR_ORG, 6), place);
+  for (const std::uint32_t copy : {USER_CUDA_CAR_TAG, USER_CUDA_CAR_GLI})
+    EXPECT_TRUE(group->User_Get(copy) == nullptr || group->User_Get(copy)->Data_Get() == nullptr) << copy;
 }
 
 // ---- A set changed after its save ----------------------------------------
@@ -307,8 +430,9 @@ TEST_F(Saved_Set, SetsThatCannotBeReadSafelyAreRefused) {
 struct Changed_Case {
   const char* why;
   void (*change)(class Changed_Set* t);
-  const char* message;  // said at the error level; NULL: nothing to say
+  const char* message;  // said at `level`; NULL: nothing to say
   int columns_loaded;   // 3 the saved set, 4 the frames from memory
+  int level = Level_Error;
 };
 
 void PrintTo(const Changed_Case& c, std::ostream* os) { *os << c.why; }
@@ -331,14 +455,6 @@ class Changed_Set : public Saved_Set, public ::testing::WithParamInterface<Chang
     bytes.insert(1024 + at + length, bytes, 1024 + at, length);
     std::ofstream(base + ext, std::ios::binary) << bytes;
   }
-  // One bit of voxel byte `at` of `<base><ext>` flipped.
-  void Flip(const char* ext, std::size_t at) {
-    std::fstream f(base + ext, std::ios::binary | std::ios::in | std::ios::out);
-    f.seekg(static_cast<std::streamoff>(1024 + at));
-    const char c = static_cast<char>(f.get() ^ 0x04);
-    f.seekp(static_cast<std::streamoff>(1024 + at));
-    f.put(c);
-  }
 
   std::vector<testkit::Leftovers> planted;
 };
@@ -355,10 +471,20 @@ TEST_P(Changed_Set, IsRefusedWithAReasonAndTheFramesAreLoadedInstead) {
   (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
 
   if (c.message != nullptr) {
-    EXPECT_TRUE(sink.contains(Level_Error, c.message));
-    // Nothing of the refused set stays for the next load to restore.
+    EXPECT_TRUE(sink.contains(c.level, c.message));
+    // Nothing of the refused set stays for the next load to restore, nor
+    // describes the volume the frames gave: a size, origin or spacing kept
+    // is the frames' volume's.
     for (const std::uint32_t copy : {USER_CUDA_CAR_TAG, USER_CUDA_CAR_GLI})
       EXPECT_TRUE(group->User_Get(copy) == nullptr || group->User_Get(copy)->Data_Get() == nullptr) << copy;
+    if (group->User_Get(USER_CUDA_CAR_RES) != nullptr) {
+      EXPECT_EQ(Gpu_World::Buffer<std::uint16_t>(group, USER_CUDA_CAR_RES, 3),
+                std::vector<std::uint16_t>(w.car_res, w.car_res + 3));
+    }
+    if (group->User_Get(USER_CUDA_CAR_ORG) != nullptr) {
+      EXPECT_EQ(Gpu_World::Buffer<float>(group, USER_CUDA_CAR_ORG, 6),
+                (std::vector<float>{w.car_org[0], w.car_org[1], w.car_org[2], w.car_inc[0], w.car_inc[1], w.car_inc[2]}));
+    }
   } else {
     EXPECT_FALSE(sink.contains(Level_Error, ""));
   }
@@ -379,6 +505,49 @@ INSTANTIATE_TEST_SUITE_P(
                      "does not hold the voxels it was saved with", 4},
         Changed_Case{"one grey level overwritten", [](Changed_Set* t) { t->Flip(".gli", 4 * 7 + 2); },
                      "does not hold the voxels it was saved with", 4},
+        Changed_Case{"the spacing changed", [](Changed_Set* t) { t->Edit(".tag", "inc_x:0.5", "inc_x:0.7"); },
+                     "header does not hold the values it was saved with", 4},
+        Changed_Case{"the origin changed", [](Changed_Set* t) { t->Edit(".gli", "org_y:2", "org_y:5"); },
+                     "header does not hold the values it was saved with", 4},
+        Changed_Case{"a spacing of nan",
+                     [](Changed_Set* t) {
+                       t->inc[1] = std::nanf("");
+                       t->Save(t->base, 3, 2, 2, true, true);
+                     },
+                     "a spacing that is not a finite positive number", 4, Level_Warning},
+        Changed_Case{"a spacing of 0",
+                     [](Changed_Set* t) {
+                       t->inc[2] = 0.0f;
+                       t->Save(t->base, 3, 2, 2, true, true);
+                     },
+                     "a spacing that is not a finite positive number", 4, Level_Warning},
+        Changed_Case{"a spacing of -0.5",
+                     [](Changed_Set* t) {
+                       t->inc[0] = -0.5f;
+                       t->Save(t->base, 3, 2, 2, true, true);
+                     },
+                     "a spacing that is not a finite positive number", 4, Level_Warning},
+        Changed_Case{"a spacing of 1e39 in a set written before the header's check",
+                     [](Changed_Set* t) {
+                       t->Without("crc32_header");
+                       t->Edit(".tag", "inc_z:0.5", "inc_z:1e39");
+                     },
+                     "a spacing that is not a finite positive number", 4, Level_Warning},
+        Changed_Case{"an origin of inf",
+                     [](Changed_Set* t) {
+                       t->org[0] = INFINITY;
+                       t->Save(t->base, 3, 2, 2, true, true);
+                     },
+                     "an origin that is not a finite number", 4, Level_Warning},
+        Changed_Case{"a spacing that puts the last voxel past a float's range",
+                     [](Changed_Set* t) {
+                       t->org[1] = 3.0e38f;
+                       t->inc[1] = 1.0e38f;
+                       t->Save(t->base, 3, 2, 2, true, true);
+                     },
+                     "an origin and spacing that put voxels beyond a float's range", 4, Level_Warning},
+        Changed_Case{"a set written before the header's check, with the voxels' check, loads",
+                     [](Changed_Set* t) { t->Without("crc32_header"); }, nullptr, 3},
         Changed_Case{"what saves killed before this start left beside the set goes at its load",
                      [](Changed_Set* t) {
                        const Saved_Set_Names staged = Saved_Set_Names_With({t->base, t->base + ".scp", t->base + ".gli",
@@ -395,13 +564,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A set written before its volumes carried a CRC-32 is read as it was.
 TEST_F(Saved_Set, ASetWrittenBeforeTheVoxelCheckStillLoads) {
   Save(base, 3, 2, 2, true, true);
-  for (const char* ext : {".tag", ".gli"}) {
-    std::string bytes = File_Text(base + ext);
-    const std::size_t at = bytes.find("crc32:");
-    ASSERT_NE(at, std::string::npos) << ext;
-    bytes.replace(at, 14, std::string(14, '\n'));
-    std::ofstream(base + ext, std::ios::binary) << bytes;
-  }
+  Without("crc32_header");
+  Without("crc32");
   ASSERT_EQ(Saved_Set_Read(group, base.c_str()), 1);
   EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(group, USER_CUDA_CAR_TAG, 12), Saved_Set_Labels(12));
   EXPECT_EQ(Gpu_World::Buffer<float>(group, USER_CUDA_CAR_GLI, 12), Grey(12));
