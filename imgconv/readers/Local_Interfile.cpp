@@ -37,6 +37,10 @@ struct Group {
   bool duration = false;  // "image duration (sec)" was given
   int32_t duration_ms = 0;
   float pause = 0.0f;  // seconds between images
+  // The header named the byte order and the sign of the group's values; a
+  // group copied from the first record takes what the first had then.
+  bool order_stated = false;
+  bool sign_stated = false;
 };
 
 struct Interfile_Work {
@@ -193,6 +197,7 @@ bool First_Record_Key(Message_Owner window, const std::string& key, const std::s
       (void)Make_Kest_Time(&r->g1.study_time, h, m, s);
   } else if (Key_Is(key, "imagedata byte order")) {
     r->g2.pix_swap = value == "LITTLEENDIAN" ? 0 : 1;
+    w->groups[0].order_stated = value == "LITTLEENDIAN" || value == "BIGENDIAN";
   } else if (Key_Is(key, "study duration (sec)")) {
     r->g4.scan_time = Real(value);
   } else if (Key_Is(key, "patient orientation")) {
@@ -250,7 +255,13 @@ bool Group_Key(Message_Owner window, const std::string& key, const std::string& 
     const long n = Integer(value);
     if (n < 1 || n > 4096) return !(*ok = Out_Of_Range(window, "number of frame groups", n));
     *ok = Kest_Image_Header_Adjust_NbSlices(&w->list, static_cast<int>(n)) != 0;
+    const std::size_t had = w->groups.size();
     w->groups.resize(static_cast<std::size_t>(n));
+    // The records added are copies of the first.
+    for (std::size_t k = had; k < w->groups.size(); ++k) {
+      w->groups[k].order_stated = w->groups[0].order_stated;
+      w->groups[k].sign_stated = w->groups[0].sign_stated;
+    }
     if (w->current >= n) w->current = 0;
   } else if (Key_Is(key, "frame group number")) {
     const long n = Integer(value);
@@ -266,6 +277,7 @@ bool Group_Key(Message_Owner window, const std::string& key, const std::string& 
     if (value == "unsigned integer") r->g2.pix_signed = 0;
     else if (value == "signed integer") r->g2.pix_signed = 1;
     else *ok = Refuse(window, r, __LINE__, "pixel size", value);
+    w->groups[w->current].sign_stated = *ok;
   } else if (Key_Is(key, "number of bytes per pixel")) {
     const long n = Integer(value);
     r->g2.pix_store = r->g2.pix_size = static_cast<uint16_t>(n > 0 && n <= 8 ? 8 * n : 0);
@@ -431,6 +443,10 @@ Kest_Image** Interfile_Read_Header_2(Message_Owner window, Reader_Input& input, 
     Pixels_To_Mm(window, w.first(), w.separation_pixels, &w.first()->g1.dim.z,
                  "centre-centre slice separation (pixels)");
     for (int k = 0; ok && w.list[k] != nullptr; ++k) ok = Finish_Group(window, w.list[k], w.groups[k]);
+    // Values whose order and sign the header named are read as it says,
+    // whatever their range.
+    for (int k = 0; ok && w.list[k] != nullptr; ++k)
+      if (w.groups[k].order_stated && w.groups[k].sign_stated) Reader_Order_Stated(w.list[k]);
   }
   // The records follow each other in the data file from its data offset.
   uint64_t offset = w.data_offset;

@@ -34,6 +34,9 @@ struct Bruker_Study {
   long long most_records = 1;   // what "2dseq" can hold
   double slice_angle = 0.0;     // degrees, from "imnd_slice_angle_eq"
   bool failed = false;          // a memory report, or a growth refused
+  // A parameter named the pixels' depth and sign ("reco_wordtype",
+  // "dattype"), and one their byte order ("reco_byte_order", "pr_sta").
+  bool sign_stated = false, order_stated = false;
 };
 
 // Parses the opened parameter file `input` and hands every parameter to

@@ -171,6 +171,14 @@ int Analyze_Read_Header(Message_Owner window, Kest_Image* r) {
   if (!Reader_Companion_With_Extension(window, r, ".img", &data_file) ||
       !Reader_Set_Data_File(r, data_file))
     return 0;
-  r->flags |= Image_Flag_Order_Trusted;
+  // The header states both when its size field, read in the order the format
+  // id names, is the header's size (what detection tells the two orders by):
+  // that fixes the byte order, and the data type the sign. A header read in
+  // an order given by the caller that its size field contradicts states
+  // nothing.
+  if (static_cast<uint32_t>(key.Int(0)) == input.size())
+    Reader_Order_Stated(r);
+  else
+    r->flags |= Image_Flag_Order_Trusted;
   return 1;
 }

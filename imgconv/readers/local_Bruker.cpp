@@ -87,7 +87,11 @@ bool Dattype(const std::string& v, Kest_Image* r) {
 void Pr_Sta(Bruker_Study& s, const std::string& v) {
   float fx = 0, fy = 0, fz = 0, unused = 0;
   int swap = 0;
-  (void)std::sscanf(v.c_str(), "%f %f %f %f %*d %*d%*d%*d%*d%*d %*d%*d%*d%*d%*d %d", &fx, &fy, &fz, &unused, &swap);
+  const int read =
+      std::sscanf(v.c_str(), "%f %f %f %f %*d %*d%*d%*d%*d%*d %*d%*d%*d%*d%*d %d", &fx, &fy, &fz, &unused, &swap);
+  // The swap word, when the value holds it, states the byte order; one given
+  // before the depth is dropped, and then states nothing.
+  if (read == 5) s.order_stated = swap == 0 || s.list[0]->g2.pix_size > 8;
   const int images = s.list[0]->g1.nb_image_acquisition;
   for (Kest_Image** q = s.list; *q != nullptr; ++q) {
     Kest_Image* r = *q;
@@ -111,7 +115,8 @@ uint64_t Pixel_Bytes(Kest_Image** list, uint64_t file_size) {
 }
 
 // Step 4 of the read: every record's plane of "2dseq" and its position.
-bool Place(Message_Owner window, Kest_Image** list, const std::string& pixels, uint64_t size) {
+// `stated`: the parameters named the pixels' byte order and sign.
+bool Place(Message_Owner window, Kest_Image** list, const std::string& pixels, uint64_t size, bool stated) {
   const uint64_t derived = Pixel_Bytes(list, size);
   uint64_t offset = 0;
   unsigned __int128 read = 0;
@@ -124,6 +129,8 @@ bool Place(Message_Owner window, Kest_Image** list, const std::string& pixels, u
     r->pixel_offset = static_cast<uint32_t>(offset);
     r->g1.image_num = i + 1;
     r->flags |= Image_Flag_Mirror_Y | Image_Flag_Order_Trusted;
+    // A depth taken from the size of "2dseq" comes with an assumed sign.
+    if (stated && derived == 0) Reader_Order_Stated(r);
     const Vector_4 zero;
     if (r->g1.normal == zero) (void)Image_Orientation(window, r, &r->g1.orient_h, &r->g1.orient_v, &r->g1.normal);
     if (i > 0) {
@@ -161,6 +168,7 @@ bool Bruker_Reco_Keyword(Bruker_Study& s, const Bruker_Parameter& p) {
     const int bits = p.value == "_32BIT_SGN_INT" ? 32 : p.value == "16BIT_SGN_INT" ? 16 : 0;
     if (bits != 0)
       for (Kest_Image** q = s.list; *q != nullptr; ++q) Reader_Grey_Pixels(*q, bits, bits, true);
+    if (bits != 0) s.sign_stated = true;
   } else if (n == "reco_size") {
     const std::vector<double> a = Bruker_Numbers(p.value);
     for (Kest_Image** q = s.list; *q != nullptr; ++q) {
@@ -177,6 +185,7 @@ bool Bruker_Reco_Keyword(Bruker_Study& s, const Bruker_Parameter& p) {
     }
   } else if (n == "reco_byte_order") {
     for (Kest_Image** q = s.list; *q != nullptr; ++q) (*q)->g2.pix_swap = p.value == "bigEndian" ? 1 : 0;
+    s.order_stated = p.value == "bigEndian" || p.value == "littleEndian";
   } else if (n == "reco_abs_time") {
     for (Kest_Image** q = s.list; *q != nullptr; ++q) {
       Bruker_Seconds(p.value, &(*q)->g1.series_date, &(*q)->g1.series_time);
@@ -197,9 +206,11 @@ bool Bruker_Proc_Keyword(Bruker_Study& s, const Bruker_Parameter& p) {
     s.list[0]->g1.nb_image_acquisition = static_cast<int16_t>(std::clamp<long long>(whole, 0, 32767));
     (void)Bruker_Resize(s, whole, "im_siz", true);
   } else if (n == "dattype") {
+    s.sign_stated = true;
     for (Kest_Image** q = s.list; *q != nullptr; ++q) {
       if (!Dattype(p.value, *q)) {
         Error_Fct(s.window, Flag_Error_Warning, Bad_Dattype, std::atoi(p.value.c_str()));
+        s.sign_stated = false;
         break;
       }
     }
@@ -258,7 +269,7 @@ Kest_Image** Bruker_Read_Header(Message_Owner window, Kest_Image** list) {
   // follows the header read; its pixels are not to be read before.
   for (Kest_Image** q = list; *q != nullptr; ++q)
     if ((*q)->res_x == 0 || (*q)->res_y == 0 || (*q)->res_z == 0 || (*q)->res_t == 0) return list;
-  if (!Place(window, list, pixels, size)) return Reader_Fail_List(window, list);
+  if (!Place(window, list, pixels, size, s.sign_stated && s.order_stated)) return Reader_Fail_List(window, list);
 
   // Every plane read now, for the series' range.
   int32_t low = INT32_MAX, high = INT32_MIN;

@@ -74,7 +74,9 @@ bool Bruker_Acqp_Keyword(Bruker_Study& s, const Bruker_Parameter& p) {
     for (Kest_Image** q = s.list; *q != nullptr; ++q)
       (void)Make_Kest_Name_From_Str(&(*q)->g3.radiologist_name, text.c_str(), Name_Mode_Auto);
   } else if (n == "blip_epi") {
+    // An order this reader infers, over whatever a parameter stated.
     for (Kest_Image** q = s.list; *q != nullptr; ++q) (*q)->g2.pix_swap = 1;
+    s.order_stated = false;
   }
   return true;
 }

@@ -43,7 +43,7 @@ void Picture_Samples(Kest_Image* r, const Picture& picture) {
   r->g2.pix_high_bit = static_cast<uint8_t>(r->g2.pix_store - 1);
   r->g2.pix_samples = grey ? 1 : 4;
   // The decoder hands 16-bit samples over in this machine's order.
-  if (grey) r->flags |= Image_Flag_Order_Trusted | Image_Flag_Order_Stated;
+  if (grey) Reader_Order_Stated(r);
 }
 
 void Picture_Settings(Kest_Image* r) {

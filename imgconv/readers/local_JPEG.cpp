@@ -242,6 +242,11 @@ void JPEG_Hook_Warning(const char* format, va_list args) {
   Hook(Flag_Error_Warning, STYLE_WARNING, format, args);
 }
 
+void JPEG_2000_Order_Stated(Kest_Image* r) {
+  r->g2.pix_swap = 0;
+  Reader_Order_Stated(r);
+}
+
 uint32_t JPG2K_Box(const uint8_t* data, uint32_t length, Kest_Image* r) {
   Error_Fct(hwnd, Level_Trace_1, "In JPG2K_Box()");
   if (data == nullptr) return 0;
@@ -275,9 +280,7 @@ int JPEG_Read_Header(Message_Owner window, Kest_Image* r) {
       r->g2.pix_swap = 0;
       return 1;
     case JPEG_Kind_J2K:
-      // The code stream's Ssiz states each component's sign and depth.
-      r->g2.pix_swap = 0;
-      r->flags |= Image_Flag_Order_Stated;
+      JPEG_2000_Order_Stated(r);
       return 1;
     case JPEG_Kind_DCT_Grey:
       // The DCT decoder gives samples wider than a byte most significant byte first.

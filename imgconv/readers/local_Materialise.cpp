@@ -52,6 +52,8 @@ void Pixel_Type(const std::string& v, Kest_Image* r) {
   r->g2.pix_store = r->g2.pix_size = static_cast<uint16_t>(bits);
   r->g2.pix_signed = static_cast<uint8_t>(sign);
   r->g2.pix_high_bit = static_cast<uint8_t>(bits - 1);
+  // The format's pixels are little-endian, and the type names their sign.
+  Reader_Order_Stated(r);
 }
 
 // One key and its value. false after a memory report.

@@ -89,6 +89,7 @@ Kest_Image** Pegasus_Read_Header(Message_Owner window, Kest_Image** list) {
     q->file_size = static_cast<uint32_t>(stream.size());
     q->pixel_offset = 0;
     q->g2.compression = JPEG_Analyse_Header(stream.data(), static_cast<uint32_t>(stream.size()), q);
+    if (q->g2.compression == JPEG_Kind_J2K) JPEG_2000_Order_Stated(q);
     q->flags |= Image_Flag_Mirror_Y;
   }
   Error_Fct(window, Level_Trace, "Pegasus: JPEG header done");

@@ -106,6 +106,9 @@ int Philips_QLAB_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Input input(window, Philips_QLAB_Module);
   if (!input.Open(r)) return 0;
   if (QLAB_Read_Header_2(window, input, r) == 0) return 0;
+  // The format's samples are little-endian, and a header read whole has
+  // named their kind ("data"): both stand whatever the values' range.
+  Reader_Order_Stated(r);
   r->pixel_offset = static_cast<uint32_t>(input.Tell());
   return r->res_z;
 }

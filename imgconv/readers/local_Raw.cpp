@@ -94,8 +94,13 @@ bool Data_File(Message_Owner window, const std::string& value, Kest_Image* r) {
   return Reader_Companion_Beside(window, r, value, &path) && Reader_Set_Data_File(r, path);
 }
 
+// Whether the header named the sign and the byte order of its pixels.
+struct Raw_Stated {
+  bool sign = false, order = false;
+};
+
 // One key (lower-cased) and its value. false when the header fails.
-bool Apply(Message_Owner window, const std::string& key, std::string value, Kest_Image* r) {
+bool Apply(Message_Owner window, const std::string& key, std::string value, Kest_Image* r, Raw_Stated* stated) {
   Kest_Image_G2& g2 = r->g2;
   Kest_Image_G3& g3 = r->g3;
   if (float* f = Float_Of(key, r)) *f = Real(value);
@@ -111,9 +116,9 @@ bool Apply(Message_Owner window, const std::string& key, std::string value, Kest
   else if (key == "z") r->res_z = Reader_Count(Integer(value));
   else if (key == "pixel_store") Bits(g2, Integer(value), false);
   else if (key == "pixel_size") Bits(g2, Integer(value), true);
-  else if (key == "pixel_sign") g2.pix_signed = static_cast<uint8_t>(Integer(value));
+  else if (key == "pixel_sign") g2.pix_signed = static_cast<uint8_t>(Integer(value)), stated->sign = true;
   else if (key == "pixel_high_bit") g2.pix_high_bit = static_cast<uint8_t>(Integer(value));
-  else if (key == "pixel_swap") g2.pix_swap = static_cast<uint8_t>(Integer(value));
+  else if (key == "pixel_swap") g2.pix_swap = static_cast<uint8_t>(Integer(value)), stated->order = true;
   else if (key == "pixel_plane") g2.pix_samples = static_cast<uint8_t>(Integer(value));
   else if (key == "pixel_config") g2.pix_config = static_cast<uint8_t>(Integer(value));
   else if (key == "pixel_pading") g2.pix_fill = Integer(value);
@@ -168,7 +173,7 @@ bool Comment(Message_Owner window, const std::string& line, std::size_t mark, Ke
 
 // The tokens of one line (its comment already cut). false when the header
 // fails.
-bool Tokens(Message_Owner window, const std::string& line, Kest_Image* r) {
+bool Tokens(Message_Owner window, const std::string& line, Kest_Image* r, Raw_Stated* stated) {
   std::size_t at = 0;
   for (;;) {
     while (at < line.size() && Separator(line[at])) ++at;
@@ -190,7 +195,7 @@ bool Tokens(Message_Owner window, const std::string& line, Kest_Image* r) {
     if (!value.empty() && value.back() == '"') value.pop_back();
     if (!value.empty() && value.front() == '"') value.erase(0, 1);
     Reader_List(window, STYLE_BLACK "%-15s : " STYLE_BLUE "%s", key.c_str(), value.c_str());
-    if (!Apply(window, key, value, r)) return false;
+    if (!Apply(window, key, value, r, stated)) return false;
   }
 }
 
@@ -200,6 +205,7 @@ int Raw_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Image* r) 
   int comments = 0;
   std::string line;
   bool form_feed = false;
+  Raw_Stated stated;
   for (;;) {
     const Header_Line got = Reader_Header_Line(input, Line_Limit, &line, &form_feed);
     if (got == Header_Line::Failed) return 0;
@@ -208,7 +214,7 @@ int Raw_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Image* r) 
       if (!Comment(window, line, mark, r, &comments)) return 0;
       line.resize(mark);
     }
-    if (!Tokens(window, line, r)) return 0;
+    if (!Tokens(window, line, r, &stated)) return 0;
     if (got == Header_Line::Last) break;
   }
   Kest_Image_G2& g2 = r->g2;
@@ -235,7 +241,12 @@ int Raw_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Image* r) 
     g2.rescale_intercept += g2.rescale_slope * g2.float_offset;
     g2.rescale_slope /= g2.float_scale;
   }
-  r->flags |= Image_Flag_Order_Trusted;
+  // Without its keys the order and sign are the format's defaults, which a
+  // value range may still reopen; named, they stand.
+  if (stated.sign && stated.order)
+    Reader_Order_Stated(r);
+  else
+    r->flags |= Image_Flag_Order_Trusted;
   auto any = [](const Vector_4& v) { return v.x != 0.0f || v.y != 0.0f || v.z != 0.0f; };
   if (any(r->g1.orient_h) && any(r->g1.orient_v)) r->flags |= Image_Flag_Edge_Labels | Image_Flag_Direction_Set;
   return 1;

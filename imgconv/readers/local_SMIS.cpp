@@ -364,10 +364,7 @@ int SMIS_Read_Header(Message_Owner window, Kest_Image* r) {
   const uint64_t s = Pixels_At + pixels;
   // The header's matrix may ask for more pixels than the file holds: the
   // parameter block cannot then lie after them.
-  if (s > input.size()) {
-    Reader_Report_End_Of_File(window, SMIS_Module, __LINE__, input.size() - Pixels_At, pixels, input.name());
-    return 0;
-  }
+  if (!Reader_Pixels_Held(input, Pixels_At, pixels)) return 0;
   const uint64_t l = input.size() - s;
   Error_Fct(window, Level_Trace_2, "-> header 2 is %d bytes starting at %d", static_cast<int>(l),
             static_cast<int>(s));

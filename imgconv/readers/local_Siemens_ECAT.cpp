@@ -328,8 +328,10 @@ void Pixel_Kind(Message_Owner window, int16_t type, Kest_Image* r) {
       r->g2.pix_config = type == 4 ? 3 : 1;
       break;
     case 6: case 7: Reader_Grey_Pixels(r, type == 6 ? 16 : 32, type == 6 ? 16 : 32, true); break;
-    default: Error_Fct(window, Flag_Error_Warning, Bad_Data_Type, type); break;
+    default: Error_Fct(window, Flag_Error_Warning, Bad_Data_Type, type); return;
   }
+  // Each data type names its byte order and sign (VAX or Sun words).
+  Reader_Order_Stated(r);
 }
 
 // A sub-header into its record (positions start from the main header's).

@@ -1,6 +1,5 @@
 // Siemens SOMATOM AR and VISION raw CT and MR: a 6144-byte big-endian
-// header with the whole slice geometry in IEEE doubles; the pixels are the
-// last bytes of the input.
+// header with the whole slice geometry in IEEE doubles, then the pixels.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -198,13 +197,11 @@ int Siemens_Vision_Read_Header(Message_Owner window, Kest_Image* r) {
   Header_Block block;
   if (!input.Open(r) || !input.Read_Block(Vision_Block, 1, &block)) return 0;
   if (!Siemens_Vision_Decode(window, block, r)) return 0;
-  // The pixels are the input's last bytes: an input too short to hold them
-  // after the header is refused here rather than read from before its start.
+  // The pixels follow the header block: a file that ends before the last of
+  // them was cut, and fails here. Taken from the input's last bytes instead,
+  // a file cut by a few bytes would read as good with every pixel shifted.
   const uint64_t pixels = uint64_t{r->res_x} * r->res_y * (r->g2.pix_store / 8);
-  if (pixels > input.size() - Vision_Block) {
-    Reader_Report_End_Of_File(window, Siemens_Raw_C_Module, __LINE__, input.size() - Vision_Block, pixels, input.name());
-    return 0;
-  }
-  r->pixel_offset = static_cast<uint32_t>(input.size() - pixels);
+  if (!Reader_Pixels_Held(input, Vision_Block, pixels)) return 0;
+  r->pixel_offset = static_cast<uint32_t>(Vision_Block);
   return 1;
 }

@@ -81,7 +81,13 @@ bool Beyond_Pictures(Message_Owner window, Byte_Source& bytes) {
 // type in the file's byte order, so a big-endian file is told apart exactly
 // like its little-endian twin: an uncompressed big-endian TIFF is 130 and a
 // compressed one-sample one 120, where reading the value field as one 32-bit
-// integer sent every big-endian file with SHORT values to 129.
+// integer sent every big-endian file with SHORT values to 129. A directory
+// without SamplesPerPixel has one sample a pixel, TIFF's default, as libtiff
+// reads it: a compressed 16-bit grey file written without the tag is grey
+// for libtiff, not a picture whose decoders keep 8 bits a sample. (A file
+// without Compression is uncompressed by the same rule, but that tag only
+// chooses between two readers that both keep every sample, so such files
+// stay with libtiff.)
 Image_Format_Id TIFF_Get_Format(Message_Owner window, Byte_Source& bytes) {
   Error_Fct(window, Level_Trace_2, "in TIFF_Get_Format()");
   Reader_Input input(window, TIFF_Module);
@@ -90,9 +96,20 @@ Image_Format_Id TIFF_Get_Format(Message_Owner window, Byte_Source& bytes) {
   int order = 0;
   std::vector<uint8_t> data;
   bool failed = false, two_samples = false, any_entry = false;
+  // Whether the directory being walked has entries, and SamplesPerPixel.
+  bool has_entry = false, has_samples = false;
+  const auto one_sample = [&] {
+    if (result == F::Tiff_General) result = F::Tiff;
+  };
   Tiff_Walk_Hooks hooks;
+  hooks.directory = [&](uint32_t, int) { has_entry = has_samples = false; };
+  hooks.directory_end = [&] {
+    // An empty directory describes no picture: it takes no default.
+    if (has_entry && !has_samples) one_sample();
+    return Tiff_Visit::Go_On;
+  };
   hooks.entry = [&](const Tiff_Entry& e, int) {
-    any_entry = true;
+    any_entry = has_entry = true;
     if (e.tag == Tag_Dsr) {
       result = F::Dsr;
       return Tiff_Visit::Stop;
@@ -102,6 +119,7 @@ Image_Format_Id TIFF_Get_Format(Message_Owner window, Byte_Source& bytes) {
       return Tiff_Visit::Stop;
     }
     if (e.tag != Tag_Compression && e.tag != Tag_Samples) return Tiff_Visit::Go_On;
+    if (e.tag == Tag_Samples) has_samples = true;
     if (!Tiff_Entry_Data(input, e, &data)) {
       failed = true;
       return Tiff_Visit::Stop;
@@ -110,7 +128,7 @@ Image_Format_Id TIFF_Get_Format(Message_Owner window, Byte_Source& bytes) {
     if (e.tag == Tag_Samples && !v.empty() && v[0] == 2) two_samples = true;
     if (v.empty() || v[0] != 1) return Tiff_Visit::Go_On;
     if (e.tag == Tag_Compression) result = F::Tiff_Uncompressed;
-    else if (result == F::Tiff_General) result = F::Tiff;
+    else one_sample();
     return Tiff_Visit::Go_On;
   };
   const Tiff_Walk_End end = Tiff_Walk(input, &order, hooks);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
 #include "imgconv/readers/tiff_frames.h"
 #include "imgconv/readers/tiff_handle.h"
@@ -170,7 +171,7 @@ int Tiff_Frames_Done(Kest_Image* r, uint8_t* data, uint64_t read) {
   r->data = data;
   // libtiff hands samples over in this machine's order.
   r->g2.pix_swap = 0;
-  r->flags |= Image_Flag_Order_Trusted | Image_Flag_Order_Stated;
+  Reader_Order_Stated(r);
   return 1;
 }
 

@@ -253,7 +253,7 @@ std::string Describe_Samples(Kest_Image* r, const Page& p, int order) {
     return Said("%lld samples per pixel", samples);
   }
   g.pix_high_bit = static_cast<uint8_t>(g.pix_size - 1);
-  r->flags |= Image_Flag_Order_Trusted | Image_Flag_Order_Stated;
+  Reader_Order_Stated(r);
   return {};
 }
 

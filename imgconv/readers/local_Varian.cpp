@@ -50,6 +50,8 @@ struct Fdf_Read {
   float scale[3] = {0.0f, 0.0f, 0.0f};  // millimetres per unit: x, y, z
   float origin[3] = {0.0f, 0.0f, 0.0f};
   float location[3] = {0.0f, 0.0f, 0.0f};
+  bool storage = false;  // "storage" named the samples' kind and sign
+  int bigendian = -1;    // the "bigendian" statement's order; -1 without one
 };
 
 std::vector<float> Floats(const std::string& value) {
@@ -96,6 +98,7 @@ void Storage(Fdf_Read& s, const std::string& v) {
     r->g2.pix_type = no_sign ? k.unsigned_type : k.type;
     r->g2.pix_swap = 1;
     r->flags |= Image_Flag_Order_Trusted;
+    s.storage = true;
     return;
   }
   Error_Fct(s.window, Flag_Error_Error, Bad_Storage, v.c_str());
@@ -223,6 +226,7 @@ bool Take_Statement(Fdf_Read& s, const std::string& name, const std::string& v) 
     Abscissa(s, v);
   } else if (name == "bigendian") {
     r->g2.pix_swap = Int_Of(v) != 0 ? 1 : 0;
+    s.bigendian = r->g2.pix_swap;
   } else if (name == "span") {
     Span(s, v);
   } else if (name == "roi") {
@@ -395,6 +399,11 @@ int Varian_Read_Header(Message_Owner window, Kest_Image* r) {
 
   Reader_Input input(window, Varian_Module);
   if (!input.Open(r) || !Varian_Read_Header_2(s, input)) return 0;
+  // The storage names the sign, and the samples are big-endian unless a
+  // "bigendian" statement says otherwise: both stand whatever the values'
+  // range. A "bigendian" statement the later storage overrode states an
+  // order the samples are not read in.
+  if (s.storage && (s.bigendian < 0 || s.bigendian == r->g2.pix_swap)) Reader_Order_Stated(r);
   Type_Follows_Bits(r);
   if (s.rank_3) r->g2.compression = 1;
   r->pixel_offset = static_cast<uint32_t>(input.Tell());

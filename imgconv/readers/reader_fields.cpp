@@ -52,6 +52,8 @@ void Reader_Grey_Pixels(Kest_Image* r, int store, int size, bool sign) {
   r->g2.pix_signed = sign ? 1 : 0;
 }
 
+void Reader_Order_Stated(Kest_Image* r) { r->flags |= Image_Flag_Order_Trusted | Image_Flag_Order_Stated; }
+
 void Reader_Grey_8_Ultrasound(Kest_Image* r) {
   Reader_Grey_Pixels(r, 8, 8, false);
   r->modality = Kest_Image_From_Modality_Str("US");

@@ -32,6 +32,13 @@ void Reader_Begin(Message_Owner window, Kest_Image* r, const char* entry, const 
 // One grey sample a pixel of `store` bits allocated and `size` bits stored
 // (the high bit the last of them), signed or not.
 void Reader_Grey_Pixels(Kest_Image* r, int store, int size, bool sign);
+// The file itself states the byte order and sign of its values (a header
+// field or key, or an order its format fixes with a sign its header gives):
+// they stand whatever the values' range. Without this the core reopens an
+// order the reader took as known when the range passes 64000, and would
+// "correct" a full-range picture, or a signed map, into the reading with the
+// smallest spread.
+void Reader_Order_Stated(Kest_Image* r);
 // The 8-bit grey ultrasound volumes: one sample of 8 bits, unsigned, modality
 // "US", rows along +x and columns along +y until the reader knows better.
 void Reader_Grey_8_Ultrasound(Kest_Image* r);

@@ -49,6 +49,13 @@ void Reader_Report_End_Of_File(Message_Owner window, const char* module, int lin
   Error_Fct(window, Level_Warning, reader_text::End_Of_File, As_Int(got), As_Int(asked), input);
 }
 
+bool Reader_Pixels_Held(const Reader_Input& input, uint64_t at, uint64_t bytes, Reader_Input::Where where) {
+  const uint64_t held = input.size() > at ? input.size() - at : 0;
+  if (bytes <= held) return true;
+  Reader_Report_End_Of_File(input.window(), input.module(), where, held, bytes, input.name());
+  return false;
+}
+
 void Reader_Header_Cut(Message_Owner window, const char* end_mark) {
   Error_Fct(window, Flag_Error_Error, reader_text::Header_Cut, end_mark);
 }

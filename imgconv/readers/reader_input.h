@@ -155,6 +155,14 @@ void Reader_Report_End_Of_File(Message_Owner window, const char* module, int lin
 void Reader_Report_Read_Error(Message_Owner window, const char* module, int line, int error,
                               const char* input);
 
+// The `bytes` of pixels a header places at `at` lie whole in the input: true,
+// else false after the End of File lines with what the input holds from
+// there against what the header asks (a file cut short, or a matrix no file
+// of the format holds). Pixels are taken where the header puts them, never
+// from the input's last bytes: those move with every byte a cut file lost.
+[[nodiscard]] bool Reader_Pixels_Held(const Reader_Input& input, uint64_t at, uint64_t bytes,
+                                      Reader_Input::Where where = __builtin_LINE());
+
 // A header whose format closes it with a mark (a line, a form feed) and
 // that ends before it: what it describes cannot be trusted, and this error
 // fails the read.

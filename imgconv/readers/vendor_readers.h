@@ -136,6 +136,10 @@ int JPEG_Read_Image(Message_Owner window, Kest_Image* record);
 // record's (when `record` is given and has none), its pixels the indices;
 // another palette is named in a warning.
 uint32_t JPG2K_Box(const uint8_t* data, uint32_t length, Kest_Image* record);
+// A record whose pixels a JPEG 2000 code stream holds: the stream states
+// each component's depth and sign (its SIZ marker) and the decoder hands the
+// samples over in this machine's order, so no value range reopens them.
+void JPEG_2000_Order_Stated(Kest_Image* record);
 // The decoders a caller of JPEG_Store_Stream takes, by JPEG kind.
 enum JPEG_Decoders : unsigned {
   JPEG_Decode_Lossless = 1,  // 0x81: the own lossless decoder

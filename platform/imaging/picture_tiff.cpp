@@ -104,6 +104,11 @@ bool Picture_Tiff(const uint8_t* bytes, std::size_t size, bool pixels, Picture* 
     *why = "picture size refused";
     return false;
   }
+  // The RGBA reading keeps 8 bits a sample: the caller says so when the file
+  // held more.
+  uint16_t bits = 1;
+  TIFFGetFieldDefaulted(handle.tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  out->bits = bits;
   if (!pixels) {
     out->width = width;
     out->height = height;

@@ -105,8 +105,7 @@ void Plus4_Rows(std::vector<Fixture>* t) {
 
 
 // ---------------------------------------------------------------------------
-// SOMATOM AR and VISION: 6144 big-endian header bytes; the pixels are the
-// last bytes of the file, after a gap the header does not describe.
+// SOMATOM AR and VISION: 6144 big-endian header bytes, then the pixels.
 
 struct Vision {
   std::string model;
@@ -143,17 +142,15 @@ std::string Vision_File(const Vision& v) {
   w.at(5632).text("mA 150").u8(0).text("kV 130").u8(0).u8(0).text("GT 12.5").u8(0);
   w.at(5752).text("2");
   w.at(5944).text("4");
-  w.at(6142).text("mA 999");  // runs past the text area: not a value
-  w.fill(10, 0xEE);
+  w.at(6140).text("mA 9");  // runs to the end of the text area: not a value
   for (int i = 0; i < v.pixel_bytes / 2; ++i) w.u16(static_cast<uint16_t>(500 + i));
   return w.str();
 }
 
 void Vision_Rows(std::vector<Fixture>* t) {
   const std::string ct = Vision_File({"SOMATOM AR.T", 4, 3, 1, 'Y', 24});
-  const unsigned ct_at = static_cast<unsigned>(ct.size() - 24);
-  t->push_back({"12345-7.ima", "SOMATOM AR: CT by its model, the text area's values, pixels at the end of the file", ct,
-                {}, F::Somatom_Ar, {{4, 3, 1, 1, 16, 0, ct_at}}, "", true, [](Kest_Image** l, bool memory) {
+  t->push_back({"12345-7.ima", "SOMATOM AR: CT by its model, the text area's values, pixels after the header", ct,
+                {}, F::Somatom_Ar, {{4, 3, 1, 1, 16, 0, 6144}}, "", true, [](Kest_Image** l, bool memory) {
                   const Kest_Image* r = l[0];
                   EXPECT_EQ(Text_Of(r->g1.study_ID), memory ? "" : "12345");
                   EXPECT_EQ(r->modality, Kest_Image_From_Modality_Str("CT"));
@@ -179,7 +176,7 @@ void Vision_Rows(std::vector<Fixture>* t) {
                 }});
   const std::string mr = Vision_File({"MAGNETOM VISION", 4, 3, 1, 'W', 24});
   t->push_back({"A123.ima", "VISION: MR by its model, the MR values; no study id from a name with letters", mr, {},
-                F::Siemens_Vision, {{4, 3, 1, 1, 16, 0, static_cast<unsigned>(mr.size() - 24)}}, "", true,
+                F::Siemens_Vision, {{4, 3, 1, 1, 16, 0, 6144}}, "", true,
                 [](Kest_Image** l, bool) {
                   const Kest_Image* r = l[0];
                   EXPECT_EQ(r->g1.study_ID, nullptr);

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -13,7 +16,10 @@
 
 #include "imgconv/core/dicom_export.h"
 #include "imgconv/core/pixel_access.h"
+#include "fixtures_bruker.h"
+#include "fixtures_ecat.h"
 #include "fixtures_shimadzu.h"
+#include "fixtures_varian.h"
 #include "j2k_writer.h"
 #include "reader_road.h"
 #include "support/dicomlib/element.h"
@@ -25,6 +31,7 @@
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/picture_writer.h"
 #include "tests/testkit/samples.h"
+#include "tests/testkit/source_path.h"
 #include "tests/testkit/temp_dir.h"
 #include "tiff_writer.h"
 #include "vendor_fixtures.h"
@@ -432,6 +439,223 @@ TEST(Read_As_Stored, DamagedFilesFailOrNameWhatIsMissing) {
     }
     EXPECT_EQ(kept, c.kept) << a;
     EXPECT_TRUE(sink.contains(Flag_Error_Error, c.says)) << c.says;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Vendor and picture files that state the byte order and sign of their
+// values, and where their pixels lie.
+
+// A phase-like map: an object whose phase varies smoothly about +-pi, so its
+// signed values wrap between 32767 and -32768, on a background of random
+// phase over the whole signed range.
+std::vector<int> Stored_Phase(int w, int h, uint32_t seed) {
+  std::vector<int> v = Stored_Spread(static_cast<std::size_t>(w) * h, -32768, 32767, seed);
+  const int radius = 2 * h / 5;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int dx = x - w / 2, dy = y - h / 2;
+      if (dx * dx + dy * dy > radius * radius) continue;
+      const int u = 32768 + (dx * dx + dy * dy) * 300 - 5000;
+      v[static_cast<std::size_t>(y) * w + x] = u >= 32768 ? u - 65536 : u;
+    }
+  return v;
+}
+
+std::string Stored_Words(Order order, const std::vector<int>& values) {
+  Byte_Writer w(order);
+  for (const int v : values) w.u16(static_cast<uint16_t>(v));
+  return w.str();
+}
+
+// The rows of a picture `width` wide, last first (as formats that store the
+// bottom row first hold them).
+std::vector<int> Stored_Bottom_Up(const std::vector<int>& values, int width) {
+  std::vector<int> v;
+  for (std::size_t y = values.size() / width; y-- > 0;)
+    v.insert(v.end(), values.begin() + static_cast<std::ptrdiff_t>(y * width),
+             values.begin() + static_cast<std::ptrdiff_t>((y + 1) * width));
+  return v;
+}
+
+// A Pegasus file: a JPEG 2000 code stream of 16-bit values, bottom row
+// first, with the maker's name where detection looks for it (byte 86).
+std::string Stored_Pegasus(const std::vector<int>& values, int width, int height) {
+  std::string stream = j2k_writer::Grey(Stored_Bottom_Up(values, width), width, height, 16, false);
+  const std::size_t after_size = 4 + (static_cast<uint8_t>(stream[4]) << 8 | static_cast<uint8_t>(stream[5]));
+  const std::string text = std::string(86 - after_size - 6, '.') + "Pegasus Imaging Corp" + std::string(400, '.');
+  Byte_Writer comment(Order::Big);
+  comment.u16(0xFF64).u16(static_cast<uint16_t>(4 + text.size())).u16(1).text(text);
+  return stream.insert(after_size, comment.str());
+}
+
+// An Analyze 7.5 header of signed 16-bit values (data type 4) in `order`;
+// orientation 3 keeps the rows in the order of the file.
+std::string Stored_Analyze_Header(Order order, int width, int height) {
+  Byte_Writer w(order);
+  w.i32(348).at(32).i32(16384).at(38).u8('r');
+  w.at(40).i16(2).i16(static_cast<int16_t>(width)).i16(static_cast<int16_t>(height)).i16(1).i16(1);
+  w.at(70).i16(4).i16(16);
+  w.at(76).f32(0).f32(1).f32(1).f32(1);
+  w.at(252).u8(3).at(348);
+  return w.str();
+}
+
+// An Interfile header naming its data file, its byte order and number format.
+std::string Stored_Interfile_Header(const char* order, const char* format, int width, int height) {
+  return std::string("!INTERFILE :=\n!name of data file := values.i33\nimagedata byte order := ") + order +
+         "\n!number format := " + format + "\n!number of bytes per pixel := 2\n!matrix size [1] := " +
+         std::to_string(width) + "\n!matrix size [2] := " + std::to_string(height) + "\n!END OF INTERFILE :=\n";
+}
+
+// An ECAT 7 file of one frame of 16-bit values of `data_type` (2: VAX,
+// little-endian; 6: Sun, big-endian), one block of them.
+std::string Stored_Ecat(int16_t data_type, int width, int height, const std::vector<int>& values) {
+  vendor_fixtures::Ecat e;
+  e.frame_list[0].data_type = data_type;
+  e.frame_list[0].x = static_cast<int16_t>(width);
+  e.frame_list[0].y = static_cast<int16_t>(height);
+  std::string bytes = vendor_fixtures::Ecat_File(e);
+  const std::string words = Stored_Words(data_type == 2 ? Order::Little : Order::Big, values);
+  return bytes.replace(3 * 512, words.size(), words);
+}
+
+// The key and value lines of a Materialise header, pixels at 512.
+std::string Stored_Materialise(const char* type, int width, int height, const std::vector<int>& values) {
+  Byte_Writer w;
+  w.text("MATERIALISE_IMAGE_FILE\nX_SIZE: " + std::to_string(width) + "\nY_SIZE: " + std::to_string(height) +
+         "\nZ_SIZE: 1\nPIXEL_TYPE: " + type + "\nHEADER_SIZE: 512\nHEADER_END\n");
+  return w.at(512).str() + Stored_Words(Order::Little, values);
+}
+
+// A raw text header whose keys name the sign and byte order, pixels after it.
+std::string Stored_Raw(int width, int height, const std::vector<int>& values) {
+  std::string head = "# RAW_DATA header written by a test, long enough to be detected as one\nmagic:RAW_DATA x:" +
+                     std::to_string(width) + " y:" + std::to_string(height) +
+                     " pixel_store:16 pixel_size:16 pixel_sign:1 pixel_swap:1 file_offset:";
+  char offset[8];
+  std::snprintf(offset, sizeof offset, "%04zu", head.size() + 6);  // four digits, "\n\f": 6 bytes
+  head += std::string(offset) + "\n\f";
+  return head + Stored_Words(Order::Big, values);
+}
+
+struct Stored_File {
+  std::string name, bytes;
+};
+
+// 16-bit grey TIFF files as PIL writes them (without SamplesPerPixel), by
+// compression, and their values; none when PIL is not installed.
+std::vector<Stored_File> Stored_Pil_Tiffs(std::vector<int>* values) {
+  testkit::Temp_Dir dir;
+  const std::string command = "/usr/bin/python3 '" + testkit::Source_Sibling(__FILE__, "pil_grey16_tiffs.py") +
+                              "' '" + dir.dir() + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::vector<std::string> names;
+  char line[64];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) names.emplace_back(line, std::strcspn(line, "\n"));
+  if (pclose(pipe) != 0) return {};
+  const auto bytes_of = [&](const std::string& name) {
+    std::ifstream in(dir.dir() + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string want = bytes_of("grey16.want");
+  for (std::size_t k = 0; k + 1 < want.size(); k += 2)
+    values->push_back(static_cast<uint8_t>(want[k]) | static_cast<uint8_t>(want[k + 1]) << 8);
+  std::vector<Stored_File> files;
+  for (const std::string& name : names) files.push_back({name + ".tif", bytes_of(name + ".tif")});
+  return files;
+}
+
+TEST(Read_As_Stored, VendorFilesStateTheirByteOrderAndSign) {
+  constexpr int W = 16, H = 16;
+  const std::vector<int> noise = Stored_Spread(W * H, -32768, 32767, 41);
+  const std::vector<int> phase = Stored_Phase(W, H, 43);
+  const std::vector<int> unsigned_noise = Stored_Spread(W * H, 0, 65535, 53);
+  std::vector<int> high_byte = Stored_Spread(W * H, 0, 255, 47);
+  for (int& v : high_byte) v <<= 8;
+  const std::string bruker = vendor_fixtures::Bruker_Reco_Folder("bruker");
+  const std::string d3proc = vendor_fixtures::Bruker_Parameters(
+      "##$DATTYPE=ip_short\n##$IM_SIX=16\n##$IM_SIY=16\n##$IM_SIZ=1\n##$IM_SIT=1\n"
+      "##$PR_STA=25.6 25.6 0.2 0 0 0 0 0 0 0 0 0 0 0 0 1\n");
+  const std::string varian = vendor_fixtures::Varian_Fdf(
+      "float  rank = 2;\nchar  *storage = \"integer\";\nfloat  bits = 16;\nfloat  matrix[] = {16, 16};\n", "\n \n",
+      std::string(1, '\0') + Stored_Words(Order::Big, noise));
+  std::vector<int> vision(12);
+  for (int k = 0; k < 12; ++k) vision[k] = 500 + k;
+  const std::string& vision_file = Stored_Fixture("12345-7.ima").bytes;
+  std::vector<int> pil_values;
+  const std::vector<Stored_File> pil = Stored_Pil_Tiffs(&pil_values);
+  const auto pil_file = [&](std::size_t k) {
+    return k < pil.size() ? std::vector<Stored_File>{pil[k]} : std::vector<Stored_File>{};
+  };
+  const struct Case {
+    const char* why;
+    std::vector<Stored_File> files;  // the first is the one opened; none: PIL is not installed
+    std::vector<int> values;         // none: the read fails saying `says`
+    const char* says = nullptr;
+  } cases[] = {
+      {"a full-range signed Analyze volume, big-endian",
+       {{"noise.hdr", Stored_Analyze_Header(Order::Big, W, H)}, {"noise.img", Stored_Words(Order::Big, noise)}},
+       noise},
+      {"a full-range signed Analyze volume, little-endian",
+       {{"noise.hdr", Stored_Analyze_Header(Order::Little, W, H)},
+        {"noise.img", Stored_Words(Order::Little, noise)}},
+       noise},
+      {"a phase-like Analyze map",
+       {{"phase.hdr", Stored_Analyze_Header(Order::Little, W, H)},
+        {"phase.img", Stored_Words(Order::Little, phase)}},
+       phase},
+      {"Interfile 8-bit values in the high byte, little-endian",
+       {{"high.hv", Stored_Interfile_Header("LITTLEENDIAN", "unsigned integer", W, H)},
+        {"values.i33", Stored_Words(Order::Little, high_byte)}},
+       high_byte},
+      {"a phase-like Interfile map, big-endian",
+       {{"phase.hv", Stored_Interfile_Header("BIGENDIAN", "signed integer", W, H)},
+        {"values.i33", Stored_Words(Order::Big, phase)}},
+       phase},
+      {"a phase-like ECAT frame of Sun words", {{"phase.v", Stored_Ecat(6, W, H, phase)}}, phase},
+      {"a full-range ECAT frame of VAX words", {{"noise.v", Stored_Ecat(2, W, H, noise)}}, noise},
+      {"a phase-like Materialise image", {{"phase.mat", Stored_Materialise("S", W, H, phase)}}, phase},
+      {"Materialise 8-bit values in the high byte", {{"high.mat", Stored_Materialise("US", W, H, high_byte)}},
+       high_byte},
+      {"a full-range Varian image of 16-bit integers", {{"noise.fdf", varian}}, noise},
+      {"a full-range Philips QLAB volume",
+       {{"noise.fld", "# AVS field file\ndim1=16 dim2=16 data=short\n\f" + Stored_Words(Order::Little, noise)}},
+       noise},
+      {"a full-range raw image whose header names sign and order", {{"noise.raw", Stored_Raw(W, H, noise)}}, noise},
+      {"a phase-like Bruker plane, its rows last first",
+       {{bruker + "d3proc", d3proc}, {bruker + "2dseq", Stored_Words(Order::Big, Stored_Bottom_Up(phase, W))}},
+       phase},
+      {"a full-range Pegasus code stream", {{"noise.pgs", Stored_Pegasus(unsigned_noise, W, H)}}, unsigned_noise},
+      {"a VISION image with bytes after its pixels", {{"12345-7.ima", vision_file + std::string(22, '\x7F')}},
+       vision},
+      {"a VISION image cut by a byte", {{"12345-7.ima", vision_file.substr(0, vision_file.size() - 1)}}, {},
+       "End of File while reading: (23 /vs/ 24)"},
+      {"a VISION image cut by 22 bytes", {{"12345-7.ima", vision_file.substr(0, vision_file.size() - 22)}}, {},
+       "End of File while reading: (2 /vs/ 24)"},
+      {"a 16-bit grey LZW TIFF written by PIL", pil_file(0), pil_values},
+      {"a 16-bit grey Deflate TIFF written by PIL", pil_file(1), pil_values},
+      {"a 16-bit grey PackBits TIFF written by PIL", pil_file(2), pil_values},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (c.files.empty()) continue;  // PIL is not installed
+    testkit::Temp_Dir dir;
+    for (const Stored_File& f : c.files) dir.write(f.name, f.bytes);
+    testkit::Capture_Sink sink;
+    reader_road::Road_Answer a;
+    const Stored_Values got = Stored_Read(dir.dir() + c.files[0].name, &a);
+    if (c.values.empty()) {
+      EXPECT_TRUE(a.records.empty()) << a;
+      EXPECT_TRUE(sink.contains(Level_Warning, c.says)) << c.says;
+      continue;
+    }
+    ASSERT_EQ(a.records.size(), 1u) << a;
+    EXPECT_EQ(a.records[0].pixels, 1);
+    std::size_t differ = 0;
+    for (std::size_t k = 0; k < c.values.size(); ++k) differ += k >= got[0].size() || got[0][k] != c.values[k];
+    EXPECT_EQ(differ, 0u) << "of " << c.values.size() << " values";
   }
 }
 

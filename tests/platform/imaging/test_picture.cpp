@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -136,26 +137,54 @@ TEST(Picture_Bmp, DecodesEveryCodingTopRowFirst) {
   Expect_Decodes({"core header", core.str(), 1, 1, white});
 }
 
-TEST(Picture_Tiff, DecodesThroughLibtiff) {
-  testkit::Temp_Dir dir;
-  const std::string path = (dir.path() / "rgb.tif").string();
+// An LZW RGB TIFF of 2 x 2 pixels of `bits` a sample, written by libtiff.
+std::string Tiff_Rgb(const testkit::Temp_Dir& dir, int bits, const std::vector<uint8_t>& pixels) {
+  const std::string path = (dir.path() / ("rgb" + std::to_string(bits) + ".tif")).string();
   TIFF* tif = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(tif, nullptr);
+  if (tif == nullptr) return {};
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
-  uint8_t rows[2][6] = {{0xFF, 0, 0, 0, 0xFF, 0}, {0, 0, 0xFF, 0x10, 0x20, 0x30}};
-  for (uint32_t y = 0; y < 2; ++y) ASSERT_EQ(TIFFWriteScanline(tif, rows[y], y, 0), 1);
+  const std::size_t row = pixels.size() / 2;
+  std::vector<uint8_t> bytes = pixels;
+  for (uint32_t y = 0; y < 2; ++y)
+    if (TIFFWriteScanline(tif, bytes.data() + y * row, y, 0) != 1) return {};
   TIFFClose(tif);
   std::ifstream in(path, std::ios::binary);
-  const std::string file{std::istreambuf_iterator<char>(in), {}};
+  return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(Picture_Tiff, DecodesThroughLibtiff) {
+  testkit::Temp_Dir dir;
+  const std::string file = Tiff_Rgb(dir, 8, {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0x10, 0x20, 0x30});
+  ASSERT_FALSE(file.empty());
   Expect_Decodes({"LZW RGB", file, 2, 2,
                   {0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0x10, 0x20, 0x30, 0xFF}});
+}
+
+// The colour is 8 bits a sample; the answer says how many the file held,
+// so that a caller tells the user when samples were cut.
+TEST(Picture_Tiff, SaysTheBitsOfItsSamples) {
+  testkit::Temp_Dir dir;
+  std::vector<uint8_t> wide;
+  for (int i = 0; i < 12; ++i) wide.insert(wide.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(0x10 * i)});
+  for (const auto& [bits, file] : {std::pair{8, Tiff_Rgb(dir, 8, std::vector<uint8_t>(12, 0x80))},
+                                   std::pair{16, Tiff_Rgb(dir, 16, wide)}}) {
+    SCOPED_TRACE(bits);
+    ASSERT_FALSE(file.empty());
+    const auto* b = reinterpret_cast<const uint8_t*>(file.data());
+    Picture size, picture;
+    std::string why;
+    ASSERT_TRUE(Picture_Read_Size(b, file.size(), &size, &why)) << why;
+    ASSERT_TRUE(Picture_Decode(b, file.size(), &picture, &why)) << why;
+    EXPECT_EQ(size.bits, bits);
+    EXPECT_EQ(picture.bits, bits);
+  }
 }
 
 // A PNG chunk with its CRC, for headers libpng's writer would not make.
