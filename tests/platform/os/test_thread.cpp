@@ -1,9 +1,11 @@
 // Threads: the start gate, timed joins, ids, the joining owner and the
 // priority a thread gives itself.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -174,8 +176,11 @@ TEST(Os_Thread, PriorityIsTheCallingThreadsOwn) {
   }), 1);
   ASSERT_EQ(thread.Release(), 1);
   ASSERT_EQ(thread.Join(Os_Infinite), 1);
-  EXPECT_EQ(below, Os_Priority_Below_Normal);
-  EXPECT_EQ(lowest, Os_Priority_Lowest);
+  // A run started under nice has less room below it: a level past the
+  // weakest nice value stops there.
+  const int room = (19 - getpriority(PRIO_PROCESS, 0)) / 5;
+  EXPECT_EQ(below, std::max(Os_Priority_Below_Normal, -room));
+  EXPECT_EQ(lowest, std::max(Os_Priority_Lowest, -room));
   EXPECT_EQ(Os_Thread_Priority_Get(), before);
 }
 
