@@ -293,7 +293,8 @@ TEST(Read_As_Stored, StatedByTheCodingStands) {
   }
 }
 
-// A JPEG frame reads as its stream holds it, or the read fails saying so.
+// A JPEG frame reads as its stream holds it, or the read fails saying so;
+// damage a decoder sees is said.
 TEST(Read_As_Stored, JpegFramesReadWholeOrFail) {
   constexpr int W = 16, H = 12;
   const std::vector<int> values = Stored_Spread(W * H, 0, 4095, 23);
@@ -307,18 +308,44 @@ TEST(Read_As_Stored, JpegFramesReadWholeOrFail) {
   std::string damaged = lossless;
   damaged[damaged.size() / 2] = '\xFF';
   damaged[damaged.size() / 2 + 1] = '\x47';
+  // Coded bytes after the last sample, up to the end-of-image marker.
+  std::string longer = lossless;
+  longer.insert(longer.size() - 2, "\x5A\x3C\x96");
+  // A run of one bits in the middle of the data: a code the table does not
+  // hold (the encoder keeps the all-ones code out of it).
+  std::string outside = lossless;
+  outside.replace(outside.size() / 2 - (outside[outside.size() / 2 - 1] == '\xFF' ? 1 : 0), 2,
+                  std::string("\xFF\x00\xFF\x00\xFF\x00", 6));
+  // 16 bits of 8-bit values in the high byte, whose differences of 32768
+  // carry no extra bits: read first with the extra bits one encoder writes,
+  // that reading runs into the end-of-image marker, the standard one is whole.
+  std::vector<int> high = Stored_Spread(W * H, 0, 255, 59);
+  for (int& v : high) v <<= 8;
+  high[0] = 0x8000;
+  high[1] = 0;
+  const std::vector<uint16_t> high_samples(high.begin(), high.end());
+  const std::vector<uint8_t> high_coded = testkit::Ljpeg_Encode(high_samples, W, H, testkit::Ljpeg_Params{});
   const std::vector<uint8_t> ls = testkit::Jls_Encode(samples, W, H, 1, 12);
+  const char* lossless_70 = "1.2.840.10008.1.2.4.70";
   const struct Case {
     const char* why;
     std::string bytes;
-    bool reads;          // the values come back, or the read fails
-    const char* unsaid;  // a line that must not be written
+    std::vector<int> values;  // empty: the read fails
+    const char* says;         // a fragment of a line that must be written
+    const char* unsaid;       // a line that must not be written
   } cases[] = {
-      {"a lossless stream with a stray marker",
-       Stored_Dicom_16(H, W, 1, 12, false, {}, "1.2.840.10008.1.2.4.70", {damaged}), false, nullptr},
+      {"a lossless stream with a stray marker", Stored_Dicom_16(H, W, 1, 12, false, {}, lossless_70, {damaged}), {},
+       "JPEG decompression failed", nullptr},
+      {"a lossless stream with data past its last sample",
+       Stored_Dicom_16(H, W, 1, 12, false, {}, lossless_70, {longer}), values, "the picture may be wrong", nullptr},
+      {"a lossless stream with a code outside its table",
+       Stored_Dicom_16(H, W, 1, 12, false, {}, lossless_70, {outside}), {}, "JPEG decompression failed", nullptr},
+      {"a whole 16-bit lossless stream read the second way",
+       Stored_Dicom_16(H, W, 1, 16, false, {}, lossless_70, {std::string(high_coded.begin(), high_coded.end())}),
+       high, nullptr, "Unexpected"},
       {"a JPEG-LS frame",
-       Stored_Dicom_16(H, W, 1, 12, false, {}, "1.2.840.10008.1.2.4.80", {std::string(ls.begin(), ls.end())}), true,
-       "JPEG-LS is not yet supported"},
+       Stored_Dicom_16(H, W, 1, 12, false, {}, "1.2.840.10008.1.2.4.80", {std::string(ls.begin(), ls.end())}), values,
+       nullptr, "JPEG-LS is not yet supported"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -327,12 +354,15 @@ TEST(Read_As_Stored, JpegFramesReadWholeOrFail) {
     reader_road::Road_Answer a;
     const Stored_Values got = Stored_Read(dir.write("frame.dcm", c.bytes), &a);
     ASSERT_EQ(a.records.size(), 1u) << a;
-    if (c.reads) {
+    if (!c.values.empty()) {
       EXPECT_EQ(a.records[0].pixels, 1);
-      EXPECT_TRUE(got[0] == values) << "the frame holds other values than its stream";
+      EXPECT_TRUE(got[0] == c.values) << "the frame holds other values than its stream";
     } else {
       EXPECT_LE(a.records[0].pixels, 0) << "a damaged frame was read as good";
-      EXPECT_TRUE(sink.contains(Flag_Error_Error, "JPEG decompression failed"));
+    }
+    // A failure says why as an error; a frame that reads warns of what it met.
+    if (c.says != nullptr) {
+      EXPECT_TRUE(sink.contains(c.values.empty() ? Flag_Error_Error : Flag_Error_Warning, c.says)) << c.says;
     }
     if (c.unsaid != nullptr) {
       for (const testkit::Message& m : sink.messages()) EXPECT_EQ(m.text.find(c.unsaid), std::string::npos) << m.text;
