@@ -74,6 +74,19 @@ class Voice final : public ljpeg::Voice {
       case Event::Attempt_Failed:
         Warning("JPEG Lossless Decode failed");
         return;
+      case Event::Bad_Code:
+        Warning("Huffman code 0x%x of %d bits is not in its table (longest code 0x%x)", b, a, c);
+        return;
+      case Event::Bad_Category:
+        Warning("Huffman table value %d is no difference category", a);
+        return;
+      case Event::Data_Left:
+        // What follows the last sample was coded as samples: the stream is
+        // longer than the picture it gives, which is how a damaged code
+        // that still decodes shows.
+        Warning("%d bytes of coded data after the last sample, before marker 0x%02x: the picture may be wrong", a,
+                b);
+        return;
       case Event::Cat16_First_Code:
         Error_Fct(hwnd, Level_Trace_3, "JPEG_Lossless_Decode: PVRG prediction, first T=%d", a);
         return;
@@ -119,7 +132,7 @@ class Voice final : public ljpeg::Voice {
       case Event::Signed_Back:
         Error_Fct(hwnd, Level_Trace, "JPEG_Lossless_Image: back to first guess");
         return;
-      default:  // the events of other rules, and invalid codes, which it passes over silently
+      default:  // the events of other rules
         return;
     }
   }
@@ -183,7 +196,18 @@ std::size_t Decode_Scan(Ljpeg_State& s, const uint8_t* data, std::size_t end, st
               s.restart);
   Voice voice;
   const ljpeg::Result r = ljpeg::Decode(sc, Rules, voice);
-  if (r.status == ljpeg::Status::Failed) {
+  // A code the table does not hold is damage: what was decoded after it is
+  // not the picture. The code after the table's last, which some encoders
+  // use, is taken only in a reading that holds together (every sample read
+  // from the scan's data and nothing left over), and said even then, since a
+  // damaged code can read so too; in any other reading it is damage.
+  if (r.status != ljpeg::Status::Failed && !r.bad_code && r.extra_code) {
+    if (r.whole)
+      Warning("Huffman code past the last of its table read as a zero difference: the picture may be wrong");
+    else
+      Warning("Huffman code past the last of its table in a scan that does not end with its data");
+  }
+  if (r.status == ljpeg::Status::Failed || r.bad_code || (r.extra_code && !r.whole)) {
     Error("Unable to decode JPEG stream");
     return 0;
   }

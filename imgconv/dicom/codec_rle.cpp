@@ -140,7 +140,10 @@ uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* b
     std::free(buffer);
     return nullptr;
   }
-  image->flags &= ~static_cast<uint32_t>(Image_Flag_Order_Trusted | Image_Flag_Order_Stated);
+  // The segments give each sample most significant byte first and the
+  // frames land in host order below; the transfer syntax and the pixel
+  // representation the header read took stand as they are, so the flags the
+  // header set are kept and no value range reopens them.
   const int bits = image->g2.pix_store;
   const int samples = image->g2.pix_samples ? image->g2.pix_samples : 1;
   Error_Fct(window, Level_Trace_3, "-->plane=%d,store=%d", samples, bits / 8);

@@ -152,7 +152,8 @@ struct Codec_Frames {
 // (basic offset table, then the frames without their item headers). Takes
 // the buffer (freed on every path). `frames` may be NULL (the frames are then
 // found from the offset table). Answers frame count × frame size bytes or
-// NULL. Clears Image_Flag_Order_Trusted and Image_Flag_Order_Stated.
+// NULL. The samples come out in host order; the record's flags are left as
+// its header set them.
 uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* buffer,
                              uint32_t size,
                              const Codec_Frames* frames = nullptr);

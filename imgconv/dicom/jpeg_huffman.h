@@ -8,10 +8,17 @@
 
 namespace jpeg_huff {
 
+// The value of the extra code below: no difference category, so a decoder
+// that meets it knows the code came from past the table's last.
+constexpr uint8_t Extra_Value = 0xFF;
+
 struct Table {
   bool defined = false;
   int max_length = 0;      // longest code length in use
-  uint8_t huffval[257] = {};  // HUFFVAL, one spare zero entry for an extra code
+  // The code after the last one of the longest length was added (the
+  // all-ones code some encoders use); it decodes to Extra_Value.
+  bool extra_code = false;
+  uint8_t huffval[257] = {};  // HUFFVAL, one spare entry for the extra code
   int32_t mincode[17] = {};
   int32_t maxcode[18] = {};   // -1 for lengths without codes; [17] ends the search
   int32_t valptr[17] = {};

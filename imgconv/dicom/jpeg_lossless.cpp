@@ -45,6 +45,10 @@ class Voice final : public ljpeg::Voice {
       case Event::Bad_Category:
         Warning("DecodeHuffman", "Huffman read error: DC category %d.", a);
         return;
+      case Event::Data_Left:
+        Warning("JpegLosslessDecodeScan", "%d bytes of data after the last sample, before marker %02x %02x.", a,
+                0xFF, b & 0xFF);
+        return;
       case Event::Sample:
         Trace(s_, 2, "JpegLosslessDecodeScan() --> Out=%4d  PX=%4d  Val=%5d\n", a, b, c);
         return;

@@ -141,9 +141,14 @@ int Read_DHT(const uint8_t* data, std::size_t at, std::size_t end, const Rules& 
       return 0;
     }
     // Some encoders use the next code of the longest length too (the
-    // all-ones code of a full table); it decodes to the value after the
-    // last one, the spare 0.
-    if (rules.all_ones_code && longest > 0 && t.maxcode[longest] + 1 < (1 << longest)) t.maxcode[longest] += 1;
+    // all-ones code of a full table). It decodes to the spare entry after
+    // the last value, marked so that the scan decoder knows it met a code
+    // the table does not list (it reads as a zero difference).
+    if (rules.all_ones_code && longest > 0 && t.maxcode[longest] + 1 < (1 << longest)) {
+      t.maxcode[longest] += 1;
+      t.huffval[total] = jpeg_huff::Extra_Value;
+      t.extra_code = true;
+    }
     t.max_length = longest;
     t.defined = rules.empty_tables_defined || total > 0;
     jpeg_huff::Build_Lookup(t);

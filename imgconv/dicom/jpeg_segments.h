@@ -75,7 +75,7 @@ struct Rules {
   bool one_frame = false;          // a second SOF is refused
   bool unique_ids = false;         // frame component ids must differ
   bool quant_first = false;        // a component's Tq is checked before its sampling factors
-  bool all_ones_code = false;      // the all-ones code of a full length decodes to an extra 0 value
+  bool all_ones_code = false;      // the all-ones code of a full length decodes to jpeg_huff::Extra_Value
   // Tables are kept under their destination whatever their class (the
   // lossless decoders use one class); a table of class 1 replaces the one
   // there without making it a defined DC table.

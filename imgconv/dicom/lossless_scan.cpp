@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace ljpeg {
 namespace {
@@ -142,6 +143,7 @@ struct Attempt {
   bool signed_pred = false;  // predictors 5-7 on signed samples
   bool cat16_seen = false;
   bool cat16_real_code = false;
+  bool extra_code = false;  // the code after the table's last was read
   int bad_category = 0;     // of Step::Bad_Category
   const jpeg_huff::Table* bad_table = nullptr;  // of Step::Bad_Code
 };
@@ -158,6 +160,14 @@ inline Step Difference(Bit_Reader& r, const jpeg_huff::Table& t, Attempt& a, int
     return Step::Bad_Code;
   }
   if (cat > 16) {
+    if (cat == jpeg_huff::Extra_Value && t.extra_code) {
+      // The code after the table's last: a zero difference for the encoders
+      // that use it; whether the reading holds together is judged once the
+      // scan is read (Result::extra_code).
+      a.extra_code = true;
+      *diff = 0;
+      return Step::Ok;
+    }
     a.bad_category = cat;
     return Step::Bad_Category;
   }
@@ -332,9 +342,86 @@ std::size_t Next_Marker(const uint8_t* data, std::size_t end, std::size_t pos) {
   return end;
 }
 
+// Coded bytes from `used` (the byte after the last one whose bits a reading
+// took) up to `marker` (Next_Marker's answer), the fill bytes before the
+// marker not counted; 0 when no marker follows. An encoder pads the last
+// byte of an interval with one bits and goes on with the marker: bytes in
+// between are data no sample was read from.
+std::size_t Left_Over(const uint8_t* data, std::size_t end, std::size_t used, std::size_t marker) {
+  if (marker + 1 >= end) return 0;
+  while (marker > used && data[marker - 1] == 0xFF) --marker;
+  return marker > used ? marker - used : 0;
+}
+
+// The invalid code or category a reading stopped at.
+void Say_Invalid(const Bit_Reader& r, const Attempt& a, Step st, Voice& voice) {
+  if (st == Step::Bad_Code) {
+    const jpeg_huff::Table& t = *a.bad_table;
+    const int ml = t.max_length > 0 ? t.max_length : 1;
+    voice.Say(Event::Bad_Code, ml, static_cast<int>(r.Peek(ml)), t.maxcode[ml]);
+  } else {
+    voice.Say(Event::Bad_Category, a.bad_category);
+  }
+}
+
+// A code the table does not hold, read from bits that run past the data:
+// the data stopped there (a cut stream), the code is not the damage.
+bool Code_Cut_Off(const Bit_Reader& r, const Attempt& a, Step st) {
+  if (st != Step::Bad_Code) return false;
+  const int ml = a.bad_table->max_length > 0 ? a.bad_table->max_length : 1;
+  return r.Would_Overrun(ml);
+}
+
+// Holds the findings of the reading under way (see Voice); the other
+// events go through at once.
+class Findings final : public Voice {
+ public:
+  explicit Findings(Voice& out) : out_(out) { samples = out.samples; }
+  bool Hears(Event e) const override { return out_.Hears(e); }
+  void Say(Event e, int a = 0, int b = 0, int c = 0, int d = 0) override {
+    if (Held(e))
+      held_.push_back({e, a, b, c, d});
+    else
+      out_.Say(e, a, b, c, d);
+  }
+  // A new reading starts: the last one's findings go with it.
+  void Forget() { held_.clear(); }
+  // The reading kept: its findings are said.
+  void Release() {
+    for (const Said& f : held_) out_.Say(f.e, f.a, f.b, f.c, f.d);
+    held_.clear();
+  }
+
+ private:
+  struct Said {
+    Event e;
+    int a, b, c, d;
+  };
+  static bool Held(Event e) {
+    switch (e) {
+      case Event::Stopped:
+      case Event::Bad_Code:
+      case Event::Bad_Category:
+      case Event::Data_Left:
+      case Event::Restart_Marker:
+      case Event::Restart_Count:
+      case Event::Resync_Counter:
+      case Event::Resync_Other:
+      case Event::Resync_Search:
+      case Event::Resync_At_End:
+      case Event::Resync_Found:
+        return true;
+      default:
+        return false;
+    }
+  }
+  Voice& out_;
+  std::vector<Said> held_;
+};
+
 class Decoder {
  public:
-  Decoder(const Scan& sc, const Rules& ru, Voice& v)
+  Decoder(const Scan& sc, const Rules& ru, Findings& v)
       : sc_(sc), ru_(ru), voice_(v), first_(1 << (sc.precision - sc.al - 1)) {
     const Plane& p = sc.plane[0];
     simple_ = sc.ns == 1 && p.h == 1 && p.v == 1 && p.width == sc.mdus_x && !sc.ge && sc.ss >= 1 && sc.ss <= 7 &&
@@ -342,6 +429,8 @@ class Decoder {
   }
 
   Result Run(Attempt& a) {
+    voice_.Forget();
+    a.extra_code = false;
     // A cut scan of one plain component writes every sample of the rows it
     // reaches (0 where the data ends or breaks): only the rows after them
     // are zeroed, once the scan has stopped. Other scans may pass over
@@ -355,7 +444,8 @@ class Decoder {
       }
     }
     rows_done_ = 0;
-    const Result res = ru_.restart == Restart_Rule::Cut ? Run_Cut(a) : Run_Resync(a);
+    Result res = ru_.restart == Restart_Rule::Cut ? Run_Cut(a) : Run_Resync(a);
+    res.extra_code = a.extra_code;
     if (whole_rows) {
       const Plane& p = sc_.plane[0];
       const std::size_t from = static_cast<std::size_t>(rows_done_) * p.width;
@@ -388,6 +478,7 @@ class Decoder {
     std::size_t pos = sc_.start;
     int expected = 0;
     bool warned = false;
+    int left_marker = -1;  // the marker after the first bytes left over
     Result res;
     for (int n = 0; n < intervals; ++n) {
       const int y0 = n * per;
@@ -397,10 +488,13 @@ class Decoder {
       rows_done_ = y1;
       res.used = r.Used();
       enum { None, Restart, Other, End } stop = None;
-      if (st != Step::Ok && r.Overrun()) {
+      if (st != Step::Ok && (r.Overrun() || Code_Cut_Off(r, a, st))) {
         const int marker = r.Marker();
         voice_.Say(Event::Stopped, marker, sc_.restart);
         stop = marker < 0 || marker == 0xD9 ? End : (Is_Rst(marker) || marker == 0xDC) ? Restart : Other;
+      } else if (st != Step::Ok) {
+        res.bad_code = true;
+        Say_Invalid(r, a, st, voice_);
       }
       if (r.Pos() <= pos || stop == Other) return res;
       if (stop == End) {
@@ -409,6 +503,11 @@ class Decoder {
         return res;
       }
       pos = Next_Marker(data, end, r.Pos());
+      if (st == Step::Ok) {
+        const std::size_t left = Left_Over(data, end, res.used, pos);
+        if (left != 0 && res.left == 0) left_marker = data[pos + 1];
+        res.left += left;
+      }
       if (stop == Restart) break;
       if (sc_.restart != 0 && n + 1 < intervals && pos + 1 < end) {
         const int marker = data[pos + 1];
@@ -425,6 +524,7 @@ class Decoder {
         }
       }
     }
+    if (res.left != 0) voice_.Say(Event::Data_Left, static_cast<int>(res.left), left_marker);
     res.status = Status::Decoded;
     res.end = pos > sc_.start ? pos : sc_.start + 1;
     return res;
@@ -509,17 +609,16 @@ class Decoder {
       }
       // An invalid code or category fails the scan; the bits it took (the
       // longest code's, for an invalid one) may have run past the data.
-      if (st == Step::Bad_Code) {
-        const jpeg_huff::Table& t = *a.bad_table;
-        const int ml = t.max_length > 0 ? t.max_length : 1;
-        if (r.Would_Overrun(ml)) voice_.Say(Event::Stopped, r.Marker(), ri);
-        voice_.Say(Event::Bad_Code, ml, static_cast<int>(r.Peek(ml)), t.maxcode[ml]);
-      } else {
-        if (r.Overrun()) voice_.Say(Event::Stopped, r.Marker(), ri);
-        voice_.Say(Event::Bad_Category, a.bad_category);
-      }
+      if (st == Step::Bad_Code ? Code_Cut_Off(r, a, st) : r.Overrun()) voice_.Say(Event::Stopped, r.Marker(), ri);
+      Say_Invalid(r, a, st, voice_);
       res.end = r.Used();
       return res;
+    }
+    // Bytes between the last interval's last sample and the marker after it.
+    if (!resync) {
+      const std::size_t marker = Next_Marker(sc_.data, sc_.end, pos);
+      res.left = Left_Over(sc_.data, sc_.end, pos, marker);
+      if (res.left != 0) voice_.Say(Event::Data_Left, static_cast<int>(res.left), sc_.data[marker + 1]);
     }
     res.status = Status::Decoded;
     res.end = pos;
@@ -529,7 +628,7 @@ class Decoder {
 
   const Scan& sc_;
   const Rules& ru_;
-  Voice& voice_;
+  Findings& voice_;
   const int32_t first_;
   bool simple_ = false;
   int rows_done_ = 0;  // cut scans: rows [0, rows_done_) are written
@@ -553,12 +652,13 @@ int32_t Span(const Scan& sc, Voice& voice) {
   return us < ss ? us : ss;
 }
 
-// The reading ended where it should: every interval read, and the byte
-// after the last bits used (the end of the data counting as a marker for
-// the scan-end rule) a marker that is not a restart marker. Reading ahead
-// past unused bytes to a marker does not count.
+// The reading ended where it should: every interval read, no invalid code,
+// no coded bytes left after an interval's last sample, and the byte after
+// the last bits used (the end of the data counting as a marker for the
+// scan-end rule) a marker that is not a restart marker. Reading ahead past
+// unused bytes to a marker does not count.
 bool Ends_At_Marker(const Scan& sc, const Rules& ru, const Result& r) {
-  if (r.status != Status::Decoded) return false;
+  if (r.status != Status::Decoded || r.bad_code || r.left != 0) return false;
   const std::size_t at = ru.cat16 == Cat16_Rule::Scan_End ? r.end : r.used;
   if (ru.cat16 == Cat16_Rule::Scan_End && at >= sc.end) return true;
   if (at + 1 >= sc.end || sc.data[at] != 0xFF) return false;
@@ -704,9 +804,13 @@ Result Decode(const Scan& sc, const Rules& ru, Voice& voice) {
     voice.Say(Event::Not_Whole_Rows, sc.restart, sc.mdus_x);
     if (ru.restart == Restart_Rule::Cut) return {};
   }
-  Decoder dec(sc, ru, voice);
-  return ru.cat16 == Cat16_Rule::First_Value ? Decode_First_Value(sc, ru, voice, dec)
-                                              : Decode_Scan_End(sc, ru, voice, dec);
+  Findings findings(voice);
+  Decoder dec(sc, ru, findings);
+  Result r = ru.cat16 == Cat16_Rule::First_Value ? Decode_First_Value(sc, ru, findings, dec)
+                                                  : Decode_Scan_End(sc, ru, findings, dec);
+  r.whole = Ends_At_Marker(sc, ru, r);
+  findings.Release();
+  return r;
 }
 
 }  // namespace ljpeg

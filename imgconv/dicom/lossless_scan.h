@@ -63,9 +63,10 @@ inline Scan Make_Scan(const uint8_t* data, std::size_t start, std::size_t end, i
 enum class Restart_Rule {
   // Intervals are whole MDU rows (else the scan is refused). A marker met
   // inside an interval ends the scan there (the end of the data or EOI
-  // still answers what was decoded); an invalid code ends only its
-  // interval; the next interval starts at the next marker, and a wrong RST
-  // number is warned of once. Fill bytes before a marker are passed over.
+  // still answers what was decoded); an invalid code ends its interval and
+  // is answered in `Result::bad_code`; the next interval starts at the next
+  // marker, and a wrong RST number is warned of once. Fill bytes before a
+  // marker are passed over.
   Cut,
   // Intervals of any length. A marker met inside an interval loses the
   // rest of it; at a boundary without its RST marker the data is searched
@@ -112,6 +113,8 @@ enum class Event {
   Stopped,            // a read used bits past a marker or the end: a = marker code, -1 at the end
   Bad_Code,           // invalid Huffman code: a = longest length, b = its code there, c = maxcode there
   Bad_Category,       // a = category above 16
+  Data_Left,          // coded bytes after the last sample of an interval: a = how many in all, b = the
+                      // marker after the first of them
   Sample,             // a = sample written, b = prediction, c = difference (only with Voice::samples)
   Huffman_Try,        // a = code so far, b = its length, c = maxcode there (only with Voice::samples)
   Huffman_Code,       // a = code, b = value (only with Voice::samples)
@@ -143,6 +146,12 @@ enum class Event {
   Signed_Back,
 };
 
+// What a reading met in the data (a stop, an invalid code, restart markers,
+// bytes left over) is said only for the reading kept: the findings of a
+// reading given up for another (the category-16 or signed-predictor
+// retries) are not said, so a whole stream read the second way draws no
+// warning about damage it does not have. The other events are said as they
+// happen.
 class Voice {
  public:
   virtual ~Voice() = default;
@@ -170,6 +179,17 @@ struct Result {
   std::size_t used = 0;
   bool extra16 = false;       // the faulty category-16 reading was kept
   bool signed_pred = false;   // the signed predictor reading was kept
+  // Cut: an interval ended at a code its table does not hold (or a value
+  // that is no category); its samples after it read 0.
+  bool bad_code = false;
+  // The code after the table's last (jpeg_huff::Table::extra_code) was read.
+  bool extra_code = false;
+  // Coded bytes between the last sample's bits and the marker after them,
+  // over every interval read (fill bytes before a marker not counted).
+  std::size_t left = 0;
+  // Every interval read, no invalid code, nothing left over, and the scan's
+  // data ends where its last sample does.
+  bool whole = false;
 };
 
 // Decodes the scan into its planes by the rules.

@@ -132,7 +132,10 @@ void Free_Node_Buffers(DICOM_List* n) {
 }
 
 // Step 2: where the first element is and how the elements are encoded.
-bool First_Element(Message_Owner window, Nema_Source& src, Kest_Image* r) {
+// *searched: the encoding was found here from the file's own elements (no
+// preamble, no position given by the caller).
+bool First_Element(Message_Owner window, Nema_Source& src, Kest_Image* r, bool* searched) {
+  *searched = false;
   if (r->header_offset != 0) return true;
   if (Image_Format_In(r->format, {F::Dicom_File, F::Papyrus_3_0, F::Papyrus_3_1})) {
     uint8_t b[4];
@@ -158,7 +161,32 @@ bool First_Element(Message_Owner window, Nema_Source& src, Kest_Image* r) {
   if (Nema_Find_First_Element(src, &offset, &mode) == 0) return false;
   r->NEMA_transfert = static_cast<uint8_t>(mode);
   r->header_offset = offset;
+  *searched = true;
   return true;
+}
+
+// A data set without a file meta group that starts the file (DICOM written
+// without its meta group, ACR-NEMA) was read in the encoding found from its
+// own elements: its pixel data, an element of that data set, is stored in
+// that byte order, and (0028,0103) states the sign. With both there is
+// nothing left to guess from the values. Without (0028,0103) the file says
+// nothing of the sign and the guess stays; so it does for the variants whose
+// layout is their own (a Fuji element layout, a data set after a prefix),
+// for compressed pixels, and for pixels kept outside the data set.
+void Encoding_States_Order(DICOM_Root* root, Kest_Image** list) {
+  const Kest_Image* read = list[0];
+  if (read == nullptr || read->header_offset != 0 || (read->NEMA_transfert & 0x80) != 0) return;
+  const DICOM_List* sign = DICOM_Attribute_Get(root, read->DICOM_list, 0x0028, 0x0103, 0);
+  if (sign == nullptr || (sign->flag & DICOM_Flag_Taken) == 0 ||
+      DICOM_Attribute_Get(root, read->DICOM_list, 0x7FE0, 0x0010, 0) == nullptr)
+    return;
+  for (Kest_Image** p = list; *p != nullptr; ++p) {
+    Kest_Image* r = *p;
+    const uint8_t code = r->g2.compression;
+    if (!Image_Format_In(r->format, {F::Dicom, F::Nema_1, F::Nema_2, F::Spi}) || ((code & 0x7F) != 0 && code != 0xFF))
+      continue;
+    r->flags |= Image_Flag_Order_Trusted | Image_Flag_Order_Stated;
+  }
 }
 
 }  // namespace
@@ -475,7 +503,8 @@ Kest_Image** NEMA_Read_Header(Message_Owner window, Kest_Image** list) {
   if (!src.Open(window, r->source == Image_Source_File ? 1 : 2, r->input, r->file_size, __LINE__))
     return Fail(window, list);
   state.file_size = src.size;
-  if (!First_Element(window, src, r) || !src.Seek(r->header_offset, __LINE__))
+  bool searched = false;
+  if (!First_Element(window, src, r, &searched) || !src.Seek(r->header_offset, __LINE__))
     return Fail(window, list);
   r->g2.pix_swap = r->NEMA_transfert & 0x01;
   if (Stool_Level_Here() != 0) Error_Fct(window, Stool_Level_Here(), STYLE_BLACK STYLE_BOLD "------ ------ %s ------ ------", Title(r));
@@ -494,6 +523,10 @@ Kest_Image** NEMA_Read_Header(Message_Owner window, Kest_Image** list) {
   }
   list = Nema_Parse_Pass(window, &root, r, list, flat);
   if (list == nullptr) return Fail(window, state.list);
+  if (searched) {
+    DICOM_Attribute_Sequence_Reset(window, &root);
+    Encoding_States_Order(&root, list);
+  }
   // The handler families that revisit the final list (the GE movie group's
   // geometry and time axis) do so last, also after an "incomplete" report.
   state.private_context.Finish(window, list);

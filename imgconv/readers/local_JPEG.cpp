@@ -214,27 +214,6 @@ void As_Colour(Kest_Image* r) {
   r->g2.pix_swap = 0;
 }
 
-// 16-bit grey whose unsigned range is wide but whose signed range is
-// narrower was stored as two's complement: read it signed.
-void Sign_Test(Message_Owner window, Kest_Image* r, uint64_t count) {
-  if (r->g2.pix_samples != 1 || r->g2.pix_store != 16 || count == 0) return;
-  const auto* v = static_cast<const uint16_t*>(r->data);
-  int lo = 65535, hi = 0, slo = 32767, shi = -32768;
-  for (uint64_t i = 0; i < count; ++i) {
-    const int u = v[i], s = static_cast<int16_t>(v[i]);
-    lo = u < lo ? u : lo, hi = u > hi ? u : hi;
-    slo = s < slo ? s : slo, shi = s > shi ? s : shi;
-  }
-  const int delta_1 = hi - lo;
-  Error_Fct(window, Level_Trace_2, "JPEG_Read_Image: delta_1 = %d", delta_1);
-  if (delta_1 <= 10000) return;
-  const int delta_2 = shi - slo;
-  Error_Fct(window, Level_Trace_2, "JPEG_Read_Image: delta_2 = %d", delta_2);
-  if (delta_1 < delta_2) return;
-  r->g2.pix_signed = 1;
-  r->g2.pix_type |= 1;
-}
-
 }  // namespace
 
 void JPEG_Hook_Error(const char* format, va_list args) { Hook(Flag_Error_Error, STYLE_ERROR, format, args); }
@@ -258,7 +237,11 @@ uint32_t JPG2K_Box(const uint8_t* data, uint32_t length, Kest_Image* r) {
 int JPEG_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "JPEG_Read_Header", nullptr, 0);
   r->g2.pix_signed = 0;
-  r->flags = Image_Flag_Order_Trusted;
+  // The stream states its samples: unsigned integers of the frame's
+  // precision (T.81, T.87), or each component's sign and depth in the
+  // JPEG 2000 SIZ; each decoder hands them over in an order known below. No
+  // value range may reopen them.
+  r->flags = Image_Flag_Order_Trusted | Image_Flag_Order_Stated;
   Numbers_From_Name(r);
   r->g2.compression = 1;
   if (r->modality == 0) r->modality = Kest_Image_From_Modality_Str("SC");
@@ -277,10 +260,8 @@ int JPEG_Read_Header(Message_Owner window, Kest_Image* r) {
   r->g2.compression = kind;
   switch (kind) {
     case JPEG_Kind_Lossless:
-      r->g2.pix_swap = 0;
-      return 1;
     case JPEG_Kind_J2K:
-      JPEG_2000_Order_Stated(r);
+      r->g2.pix_swap = 0;
       return 1;
     case JPEG_Kind_DCT_Grey:
       // The DCT decoder gives samples wider than a byte most significant byte first.
@@ -359,8 +340,5 @@ int JPEG_Read_Image(Message_Owner window, Kest_Image* r) {
   const auto length = static_cast<uint32_t>(b.size());
   // The header read took the palette already.
   const uint32_t d = Is_Jp2(b) ? JPG2K_Box(b.data(), length, nullptr) : 0;
-  if (!JPEG_Store_Stream(window, r, b.data() + d, length - d, JPEG_Decode_Any)) return 0;
-  // A JPEG 2000 code stream states its sign; the others are judged by their range.
-  if (r->g2.compression != JPEG_Kind_J2K) Sign_Test(window, r, uint64_t(r->res_x) * r->res_y);
-  return 1;
+  return JPEG_Store_Stream(window, r, b.data() + d, length - d, JPEG_Decode_Any);
 }

@@ -81,7 +81,8 @@ TEST(CodecRle, PydicomSamplesMatchTheirNativeTwins) {
     const Codec_Rle_Bytes pixels = Codec_Rle_Decode(&image, Gathered(r));
     ASSERT_EQ(pixels.size(), n.native.size());
     EXPECT_EQ(pixels, n.native);
-    EXPECT_EQ(image.flags & Image_Flag_Order_Trusted, 0u);
+    // Host-order samples: the order the header stated stands.
+    EXPECT_EQ(image.flags & Image_Flag_Order_Trusted, Image_Flag_Order_Trusted);
 
     // The same frames given by a frame table (as the pixel reader knows them).
     if (r.fragments.size() > 2) {

@@ -130,6 +130,9 @@ const std::vector<Jpeg_Malformed_Case>& Cases() {
       {"scan naming the missing DC table 1",
        [](Jpeg_Malformed_Bytes& b) { b[Jpeg_Malformed_Find_Marker(b, 0xDA) + 6] = 0x10; },
        true, "GE GEMS Predictor bug detected", true, "GE JPEG bug detected."},
+      // The DICOM decoder takes that code (some encoders use it) only in a
+      // scan that then ends with its data; here the samples after it are
+      // read from the wrong bits and the data goes on after the last one.
       {"all-ones bits inside the data (the code after the longest length's last)",
        [](Jpeg_Malformed_Bytes& b) {
          const std::size_t sos = Jpeg_Malformed_Find_Marker(b, 0xDA);
@@ -137,7 +140,33 @@ const std::vector<Jpeg_Malformed_Case>& Cases() {
          const Jpeg_Malformed_Bytes ones = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
          b.insert(b.begin() + static_cast<std::ptrdiff_t>(mid - (b[mid - 1] == 0xFF ? 1 : 0)), ones.begin(), ones.end());
        },
-       true, nullptr, false, "Huffman read error"},
+       false, "Huffman code past the last of its table", false, "Huffman read error"},
+      // One code of one bit in the table ("0", category 1), every zero
+      // difference coded "1": the reading is whole, but a damaged code could
+      // read so too.
+      {"a scan whose zero differences all take the all-ones code",
+       [](Jpeg_Malformed_Bytes& b) {
+         b = {0xFF, 0xD8, 0xFF, 0xC3, 0x00, 0x0B, 0x08, 0x00, 0x02, 0x00, 0x08, 0x01, 0x01, 0x11, 0x00,
+              0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+              0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00,
+              0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xD9};
+       },
+       true, "Huffman code past the last of its table read as a zero difference", false, "Huffman read error"},
+      // One code of two bits in the table ("00", category 0): after four
+      // samples the data holds "11", which neither the table nor its
+      // all-ones extension ("01") has.
+      {"a code its table does not hold",
+       [](Jpeg_Malformed_Bytes& b) {
+         b = {0xFF, 0xD8, 0xFF, 0xC3, 0x00, 0x0B, 0x08, 0x00, 0x02, 0x00, 0x08, 0x01, 0x01, 0x11, 0x00,
+              0xFF, 0xC4, 0x00, 0x14, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+              0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00,
+              0x00, 0xFF, 0x00, 0xFF, 0xD9};
+       },
+       false, "Huffman code 0x3 of 2 bits is not in its table", false, "Huffman read error"},
+      {"coded bytes after the last sample",
+       [](Jpeg_Malformed_Bytes& b) { b.insert(b.end() - 2, {0x5A, 0x3C, 0x96}); },
+       true, "3 bytes of coded data after the last sample, before marker 0xd9", true,
+       "3 bytes of data after the last sample, before marker ff d9."},
   };
   return cases;
 }

@@ -156,16 +156,18 @@ void Jpeg_Rows(std::vector<Fixture>* t) {
                   ASSERT_NE(r->data, nullptr);
                   EXPECT_EQ(Pixel<uint16_t>(r, 59), 5900);
                 }});
+  // A lossless JPEG sample is an unsigned integer of the frame's precision:
+  // values written as two's complement are read as the stream states them.
   std::vector<uint16_t> around_0(8 * 4);
   for (std::size_t i = 0; i < around_0.size(); ++i) around_0[i] = static_cast<uint16_t>(int(i) * 10 - 150);
-  t->push_back({"signed.jpg", "16-bit lossless JPEG of two's complement values around 0 reads signed",
+  t->push_back({"signed.jpg", "16-bit lossless JPEG of two's complement values around 0 reads them unsigned",
                 Bytes(testkit::Ljpeg_Encode(around_0, 8, 4, lossless)), {}, F::Jpeg, {{8, 4, 1, 1, 16, 0, 0}}, "",
                 true, [](Kest_Image** l, bool) {
                   const Kest_Image* r = l[0];
-                  EXPECT_EQ(r->g2.pix_signed, 1);
+                  EXPECT_EQ(r->g2.pix_signed, 0);
                   ASSERT_NE(r->data, nullptr);
-                  EXPECT_EQ(Pixel<int16_t>(r, 0), -150);
-                  EXPECT_EQ(Pixel<int16_t>(r, 31), 160);
+                  EXPECT_EQ(Pixel<uint16_t>(r, 0), 65386);
+                  EXPECT_EQ(Pixel<uint16_t>(r, 31), 160);
                 }});
 
   // 4 × 4 samples of 12 bits, (i × 97) mod 4096, JPEG-LS lossless: made once

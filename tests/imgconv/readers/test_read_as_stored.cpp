@@ -1,6 +1,7 @@
 // Reads whose answer must be the file's own values, or a failure that says
 // why: each table holds small files written here, read the way the program
 // opens a file, and the values the file holds.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -82,13 +83,9 @@ Stored_Values Stored_Read(const std::string& path, reader_road::Road_Answer* ans
 
 constexpr char Stored_Explicit_Little[] = "1.2.840.10008.1.2.1";
 
-// A DICOM file of 16-bit grey frames under `syntax`: the values as stored,
-// or the encapsulated `streams` of a compressed syntax.
-std::string Stored_Dicom_16(int rows, int columns, int frames, int bits_stored, bool is_signed,
-                            const std::vector<int>& values, const char* syntax = Stored_Explicit_Little,
-                            const std::vector<std::string>& streams = {}) {
-  nema_fixture::Data_Set d(true, Order::Little);
-  d.el(0x0008, 0x0060, "CS", "OT").el(0x0010, 0x0010, "PN", "Doe^Jane");
+// The image pixel elements of 16-bit grey frames; Pixel Representation
+// (0028,0103) is written for a `sign` of 0 or 1 only.
+void Stored_Grey_16(nema_fixture::Data_Set& d, int rows, int columns, int frames, int bits_stored, int sign) {
   d.us(0x0028, 0x0002, 1).el(0x0028, 0x0004, "CS", "MONOCHROME2 ");
   std::string count = std::to_string(frames);
   if (count.size() % 2) count += ' ';
@@ -96,12 +93,78 @@ std::string Stored_Dicom_16(int rows, int columns, int frames, int bits_stored, 
   d.us(0x0028, 0x0010, static_cast<uint16_t>(rows)).us(0x0028, 0x0011, static_cast<uint16_t>(columns));
   d.us(0x0028, 0x0100, 16).us(0x0028, 0x0101, static_cast<uint16_t>(bits_stored));
   d.us(0x0028, 0x0102, static_cast<uint16_t>(bits_stored - 1));
-  d.us(0x0028, 0x0103, is_signed ? 1 : 0);
-  if (!streams.empty()) return nema_fixture::Part10(syntax) + d.str() + nema_fixture::Encapsulated(streams);
-  Byte_Writer pixels(Order::Little);
+  if (sign == 0 || sign == 1) d.us(0x0028, 0x0103, static_cast<uint16_t>(sign));
+}
+
+// The values as 16-bit words in `order`.
+std::string Stored_Words(Order order, const std::vector<int>& values) {
+  Byte_Writer pixels(order);
   for (const int v : values) pixels.u16(static_cast<uint16_t>(v));
-  d.head(0x7FE0, 0x0010, "OW", static_cast<uint32_t>(pixels.size())).raw(pixels.str());
+  return pixels.str();
+}
+
+// A DICOM file of 16-bit grey frames under `syntax`: the values as stored,
+// or the encapsulated `streams` of a compressed syntax.
+std::string Stored_Dicom_16(int rows, int columns, int frames, int bits_stored, bool is_signed,
+                            const std::vector<int>& values, const char* syntax = Stored_Explicit_Little,
+                            const std::vector<std::string>& streams = {}) {
+  nema_fixture::Data_Set d(true, Order::Little);
+  d.el(0x0008, 0x0060, "CS", "OT").el(0x0010, 0x0010, "PN", "Doe^Jane");
+  Stored_Grey_16(d, rows, columns, frames, bits_stored, is_signed ? 1 : 0);
+  if (!streams.empty()) return nema_fixture::Part10(syntax) + d.str() + nema_fixture::Encapsulated(streams);
+  const std::string pixels = Stored_Words(Order::Little, values);
+  d.head(0x7FE0, 0x0010, "OW", static_cast<uint32_t>(pixels.size())).raw(pixels);
   return nema_fixture::Part10(syntax) + d.str();
+}
+
+// A data set that starts the file without a file meta group (DICOM written
+// without one, or ACR-NEMA naming itself in (0008,0010)), in one encoding:
+// one 16-bit grey frame, its values as stored; `sign` as for Stored_Grey_16.
+std::string Stored_Bare_16(bool explicit_vr, Order order, int rows, int columns, int sign,
+                           const std::vector<int>& values, const char* recognition = nullptr,
+                           int bits_stored = 16) {
+  nema_fixture::Data_Set d(explicit_vr, order);
+  if (recognition != nullptr) d.el(0x0008, 0x0010, "SH", recognition);
+  d.el(0x0008, 0x0060, "CS", "MR").el(0x0010, 0x0010, "PN", "Doe^Jane");
+  Stored_Grey_16(d, rows, columns, 1, bits_stored, sign);
+  const std::string pixels = Stored_Words(order, values);
+  d.head(0x7FE0, 0x0010, "OW", static_cast<uint32_t>(pixels.size())).raw(pixels);
+  return d.str();
+}
+
+// One RLE Lossless frame (PS3.5 Annex G) of 16-bit values: two segments,
+// the most significant bytes first, each in literal runs of up to 128 bytes.
+std::string Stored_Rle_16(const std::vector<int>& values) {
+  std::string segment[2];
+  for (int s = 0; s < 2; ++s) {
+    std::string bytes;
+    for (const int v : values) bytes.push_back(static_cast<char>(s == 0 ? v >> 8 : v));
+    for (std::size_t i = 0; i < bytes.size(); i += 128) {
+      const std::size_t n = std::min<std::size_t>(128, bytes.size() - i);
+      segment[s] += static_cast<char>(n - 1);
+      segment[s] += bytes.substr(i, n);
+    }
+  }
+  Byte_Writer header(Order::Little);
+  header.u32(2).u32(64).u32(static_cast<uint32_t>(64 + segment[0].size())).fill(13 * 4);
+  std::string frame = header.str() + segment[0] + segment[1];
+  if (frame.size() % 2) frame += '\0';
+  return frame;
+}
+
+// A phase map as scanners store it: a smooth object whose phase wraps
+// around the signed range, on a background of noise over the whole range.
+std::vector<int> Stored_Phase(int width, int height, uint32_t seed) {
+  std::vector<int> v = Stored_Spread(static_cast<std::size_t>(width) * height, -32768, 32767, seed);
+  const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0, r = 0.4 * (width < height ? width : height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+      if (d2 > r * r) continue;
+      const double turns = 3.0 * d2 / (r * r);  // three wraps from the centre to the edge
+      v[static_cast<std::size_t>(y) * width + x] = static_cast<int>((turns - static_cast<int>(turns)) * 65535.0) - 32768;
+    }
+  return v;
 }
 
 // An ImageJ-style stack: one directory a page, all pixels in one block.
@@ -167,7 +230,78 @@ TEST(Read_As_Stored, StatedByteOrderAndSignStand) {
   }
 }
 
-// A JPEG frame reads as its stream holds it, or the read fails saying so.
+// The same behind the doors where the file states the order by its own
+// means: RLE segments (most significant byte first, the sign in (0028,0103)),
+// a data set without a file meta group (the encoding its elements are read
+// in, the sign in (0028,0103)), a lossless JPEG stream (unsigned samples of
+// the frame's precision). Noise over the whole range, a wrapped phase map
+// and 8-bit values in the high byte are what a guess from the values
+// misreads; a file that says nothing of the sign is still guessed.
+TEST(Read_As_Stored, StatedByTheCodingStands) {
+  constexpr int W = 16, H = 12;
+  const std::vector<int> noise = Stored_Spread(W * H, 0, 65535, 41);
+  const std::vector<int> phase = Stored_Phase(W, H, 43);
+  std::vector<int> high_byte = Stored_Spread(W * H, 0, 255, 47);
+  for (int& v : high_byte) v <<= 8;
+  std::vector<int> ramp(W * H);
+  for (int i = 0; i < W * H; ++i) ramp[i] = i * 65535 / (W * H - 1);
+  // 12 bits stored, written byte-swapped by a writer that states no sign:
+  // the empty high bits give the order away, as they always did.
+  const std::vector<int> twelve = Stored_Spread(W * H, 0, 4095, 53);
+  std::vector<int> swapped(twelve);
+  for (int& v : swapped) v = ((v & 0xFF) << 8) | (v >> 8);
+  const auto rle = [&](bool is_signed, const std::vector<int>& v) {
+    return Stored_Dicom_16(H, W, 1, 16, is_signed, {}, "1.2.840.10008.1.2.5", {Stored_Rle_16(v)});
+  };
+  const auto jpeg = [&](const std::vector<int>& v) {
+    const std::vector<uint16_t> samples(v.begin(), v.end());
+    const std::vector<uint8_t> coded = testkit::Ljpeg_Encode(samples, W, H, testkit::Ljpeg_Params{});
+    return std::string(coded.begin(), coded.end());
+  };
+  const struct Case {
+    const char* why;
+    const char* file;
+    std::string bytes;
+    std::vector<int> values;
+  } cases[] = {
+      {"RLE, full-range unsigned noise", "rle.dcm", rle(false, noise), noise},
+      {"RLE, a signed phase map", "rle.dcm", rle(true, phase), phase},
+      {"RLE, 8-bit values in the high byte", "rle.dcm", rle(false, high_byte), high_byte},
+      {"no meta group, implicit little endian, unsigned noise", "bare.dcm",
+       Stored_Bare_16(false, Order::Little, H, W, 0, noise), noise},
+      {"no meta group, implicit little endian, a signed phase map", "bare.dcm",
+       Stored_Bare_16(false, Order::Little, H, W, 1, phase), phase},
+      {"no meta group, implicit little endian, 8-bit values in the high byte", "bare.dcm",
+       Stored_Bare_16(false, Order::Little, H, W, 0, high_byte), high_byte},
+      {"no meta group, explicit little endian, a signed phase map", "bare.dcm",
+       Stored_Bare_16(true, Order::Little, H, W, 1, phase), phase},
+      {"no meta group, explicit big endian, unsigned noise", "bare.dcm",
+       Stored_Bare_16(true, Order::Big, H, W, 0, noise), noise},
+      {"ACR-NEMA 2.0, implicit big endian, a signed phase map", "acr.nema",
+       Stored_Bare_16(false, Order::Big, H, W, 1, phase, "ACR-NEMA 2.0"), phase},
+      {"ACR-NEMA 2.0 without (0028,0103), 12 bits written byte-swapped", "acr.nema",
+       Stored_Bare_16(false, Order::Little, H, W, -1, swapped, "ACR-NEMA 2.0", 12), twelve},
+      {"16-bit lossless JPEG file, noise", "noise.jpg", jpeg(noise), noise},
+      {"16-bit lossless JPEG file, a ramp", "ramp.jpg", jpeg(ramp), ramp},
+      {"16-bit lossless JPEG file, 8-bit values in the high byte", "high.jpg", jpeg(high_byte), high_byte},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    testkit::Temp_Dir dir;
+    testkit::Capture_Sink sink;
+    reader_road::Road_Answer a;
+    const Stored_Values got = Stored_Read(dir.write(c.file, c.bytes), &a);
+    EXPECT_EQ(a.records.size(), 1u) << a;
+    if (a.records.size() != 1) continue;
+    EXPECT_EQ(a.records[0].pixels, 1);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < c.values.size(); ++i) wrong += i >= got[0].size() || got[0][i] != c.values[i];
+    EXPECT_EQ(wrong, 0u) << "of " << c.values.size() << " values read otherwise than the file holds them";
+  }
+}
+
+// A JPEG frame reads as its stream holds it, or the read fails saying so;
+// damage a decoder sees is said.
 TEST(Read_As_Stored, JpegFramesReadWholeOrFail) {
   constexpr int W = 16, H = 12;
   const std::vector<int> values = Stored_Spread(W * H, 0, 4095, 23);
@@ -181,18 +315,44 @@ TEST(Read_As_Stored, JpegFramesReadWholeOrFail) {
   std::string damaged = lossless;
   damaged[damaged.size() / 2] = '\xFF';
   damaged[damaged.size() / 2 + 1] = '\x47';
+  // Coded bytes after the last sample, up to the end-of-image marker.
+  std::string longer = lossless;
+  longer.insert(longer.size() - 2, "\x5A\x3C\x96");
+  // A run of one bits in the middle of the data: a code the table does not
+  // hold (the encoder keeps the all-ones code out of it).
+  std::string outside = lossless;
+  outside.replace(outside.size() / 2 - (outside[outside.size() / 2 - 1] == '\xFF' ? 1 : 0), 2,
+                  std::string("\xFF\x00\xFF\x00\xFF\x00", 6));
+  // 16 bits of 8-bit values in the high byte, whose differences of 32768
+  // carry no extra bits: read first with the extra bits one encoder writes,
+  // that reading runs into the end-of-image marker, the standard one is whole.
+  std::vector<int> high = Stored_Spread(W * H, 0, 255, 59);
+  for (int& v : high) v <<= 8;
+  high[0] = 0x8000;
+  high[1] = 0;
+  const std::vector<uint16_t> high_samples(high.begin(), high.end());
+  const std::vector<uint8_t> high_coded = testkit::Ljpeg_Encode(high_samples, W, H, testkit::Ljpeg_Params{});
   const std::vector<uint8_t> ls = testkit::Jls_Encode(samples, W, H, 1, 12);
+  const char* lossless_70 = "1.2.840.10008.1.2.4.70";
   const struct Case {
     const char* why;
     std::string bytes;
-    bool reads;          // the values come back, or the read fails
-    const char* unsaid;  // a line that must not be written
+    std::vector<int> values;  // empty: the read fails
+    const char* says;         // a fragment of a line that must be written
+    const char* unsaid;       // a line that must not be written
   } cases[] = {
-      {"a lossless stream with a stray marker",
-       Stored_Dicom_16(H, W, 1, 12, false, {}, "1.2.840.10008.1.2.4.70", {damaged}), false, nullptr},
+      {"a lossless stream with a stray marker", Stored_Dicom_16(H, W, 1, 12, false, {}, lossless_70, {damaged}), {},
+       "JPEG decompression failed", nullptr},
+      {"a lossless stream with data past its last sample",
+       Stored_Dicom_16(H, W, 1, 12, false, {}, lossless_70, {longer}), values, "the picture may be wrong", nullptr},
+      {"a lossless stream with a code outside its table",
+       Stored_Dicom_16(H, W, 1, 12, false, {}, lossless_70, {outside}), {}, "JPEG decompression failed", nullptr},
+      {"a whole 16-bit lossless stream read the second way",
+       Stored_Dicom_16(H, W, 1, 16, false, {}, lossless_70, {std::string(high_coded.begin(), high_coded.end())}),
+       high, nullptr, "Unexpected"},
       {"a JPEG-LS frame",
-       Stored_Dicom_16(H, W, 1, 12, false, {}, "1.2.840.10008.1.2.4.80", {std::string(ls.begin(), ls.end())}), true,
-       "JPEG-LS is not yet supported"},
+       Stored_Dicom_16(H, W, 1, 12, false, {}, "1.2.840.10008.1.2.4.80", {std::string(ls.begin(), ls.end())}), values,
+       nullptr, "JPEG-LS is not yet supported"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -201,12 +361,15 @@ TEST(Read_As_Stored, JpegFramesReadWholeOrFail) {
     reader_road::Road_Answer a;
     const Stored_Values got = Stored_Read(dir.write("frame.dcm", c.bytes), &a);
     ASSERT_EQ(a.records.size(), 1u) << a;
-    if (c.reads) {
+    if (!c.values.empty()) {
       EXPECT_EQ(a.records[0].pixels, 1);
-      EXPECT_TRUE(got[0] == values) << "the frame holds other values than its stream";
+      EXPECT_TRUE(got[0] == c.values) << "the frame holds other values than its stream";
     } else {
       EXPECT_LE(a.records[0].pixels, 0) << "a damaged frame was read as good";
-      EXPECT_TRUE(sink.contains(Flag_Error_Error, "JPEG decompression failed"));
+    }
+    // A failure says why as an error; a frame that reads warns of what it met.
+    if (c.says != nullptr) {
+      EXPECT_TRUE(sink.contains(c.values.empty() ? Flag_Error_Error : Flag_Error_Warning, c.says)) << c.says;
     }
     if (c.unsaid != nullptr) {
       for (const testkit::Message& m : sink.messages()) EXPECT_EQ(m.text.find(c.unsaid), std::string::npos) << m.text;
