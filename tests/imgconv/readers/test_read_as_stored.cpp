@@ -609,28 +609,6 @@ TEST(Read_As_Stored, DamagedFilesFailOrNameWhatIsMissing) {
 // Vendor and picture files that state the byte order and sign of their
 // values, and where their pixels lie.
 
-// A phase-like map: an object whose phase varies smoothly about +-pi, so its
-// signed values wrap between 32767 and -32768, on a background of random
-// phase over the whole signed range.
-std::vector<int> Stored_Phase(int w, int h, uint32_t seed) {
-  std::vector<int> v = Stored_Spread(static_cast<std::size_t>(w) * h, -32768, 32767, seed);
-  const int radius = 2 * h / 5;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const int dx = x - w / 2, dy = y - h / 2;
-      if (dx * dx + dy * dy > radius * radius) continue;
-      const int u = 32768 + (dx * dx + dy * dy) * 300 - 5000;
-      v[static_cast<std::size_t>(y) * w + x] = u >= 32768 ? u - 65536 : u;
-    }
-  return v;
-}
-
-std::string Stored_Words(Order order, const std::vector<int>& values) {
-  Byte_Writer w(order);
-  for (const int v : values) w.u16(static_cast<uint16_t>(v));
-  return w.str();
-}
-
 // The rows of a picture `width` wide, last first (as formats that store the
 // bottom row first hold them).
 std::vector<int> Stored_Bottom_Up(const std::vector<int>& values, int width) {
