@@ -323,6 +323,10 @@ int JPEG_Store_Stream(Message_Owner window, Kest_Image* r, const uint8_t* data, 
     Error_Fct(window, Flag_Error_Error, Unable_To_Read);
     return 0;
   }
+  // The decoders hand their samples over in the order set above, and a
+  // lossless or DCT stream's samples are unsigned integers of its precision:
+  // whatever reader framed the stream, no value range may reopen that.
+  Reader_Order_Stated(r);
   r->data = Kest_Image_Image_Reformat_Sized(window, r, pixels, bytes);
   return r->data != nullptr ? 1 : 0;
 }

@@ -19,6 +19,7 @@
 #include "imgconv/core/pixel_access.h"
 #include "fixtures_bruker.h"
 #include "fixtures_ecat.h"
+#include "fixtures_optimed.h"
 #include "fixtures_shimadzu.h"
 #include "fixtures_varian.h"
 #include "j2k_writer.h"
@@ -725,6 +726,11 @@ TEST(Read_As_Stored, VendorFilesStateTheirByteOrderAndSign) {
   std::vector<int> vision(12);
   for (int k = 0; k < 12; ++k) vision[k] = 500 + k;
   const std::string& vision_file = Stored_Fixture("12345-7.ima").bytes;
+  vendor_fixtures::Optimed_Patient optimed;
+  optimed.width = W;
+  optimed.height = H;
+  const std::vector<uint16_t> noise_samples(unsigned_noise.begin(), unsigned_noise.end());
+  const std::vector<uint8_t> noise_stream = testkit::Ljpeg_Encode(noise_samples, W, H, testkit::Ljpeg_Params{});
   std::vector<int> pil_values;
   const std::vector<Stored_File> pil = Stored_Pil_Tiffs(&pil_values);
   const auto pil_file = [&](std::size_t k) {
@@ -769,6 +775,10 @@ TEST(Read_As_Stored, VendorFilesStateTheirByteOrderAndSign) {
        {{bruker + "d3proc", d3proc}, {bruker + "2dseq", Stored_Words(Order::Big, Stored_Bottom_Up(phase, W))}},
        phase},
       {"a full-range Pegasus code stream", {{"noise.pgs", Stored_Pegasus(unsigned_noise, W, H)}}, unsigned_noise},
+      {"a full-range Optimed run of 16-bit lossless frames",
+       {{"XA01.run", vendor_fixtures::Optimed_Jpeg_Run({std::string(noise_stream.begin(), noise_stream.end())})},
+        {"ARCHIVE.PAT", vendor_fixtures::Optimed_Archive(optimed)}},
+       unsigned_noise},
       {"a VISION image with bytes after its pixels", {{"12345-7.ima", vision_file + std::string(22, '\x7F')}},
        vision},
       {"a VISION image cut by a byte", {{"12345-7.ima", vision_file.substr(0, vision_file.size() - 1)}}, {},
