@@ -1,11 +1,9 @@
 // Threads: the start gate, timed joins, ids, the joining owner and the
 // priority a thread gives itself.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -13,6 +11,7 @@
 
 #include "platform/os/os_sync.h"
 #include "platform/os/os_thread.h"
+#include "tests/testkit/priority.h"
 
 namespace {
 
@@ -176,11 +175,8 @@ TEST(Os_Thread, PriorityIsTheCallingThreadsOwn) {
   }), 1);
   ASSERT_EQ(thread.Release(), 1);
   ASSERT_EQ(thread.Join(Os_Infinite), 1);
-  // A run started under nice has less room below it: a level past the
-  // weakest nice value stops there.
-  const int room = (19 - getpriority(PRIO_PROCESS, 0)) / 5;
-  EXPECT_EQ(below, std::max(Os_Priority_Below_Normal, -room));
-  EXPECT_EQ(lowest, std::max(Os_Priority_Lowest, -room));
+  EXPECT_EQ(below, testkit::Priority_Reachable(Os_Priority_Below_Normal));
+  EXPECT_EQ(lowest, testkit::Priority_Reachable(Os_Priority_Lowest));
   EXPECT_EQ(Os_Thread_Priority_Get(), before);
 }
 

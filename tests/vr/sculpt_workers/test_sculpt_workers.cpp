@@ -15,6 +15,7 @@
 
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
+#include "tests/testkit/priority.h"
 #include "tests/vr/sculpt_workers/workers_world.h"
 
 namespace {
@@ -277,8 +278,12 @@ TEST(Sculpt_Workers, StopEndsBothWorkers) {
   // Both bodies wrote their last line before Stop came back.
   EXPECT_TRUE(world.sink.contains(Level_Trace, "VR_Thread_Edit: Stopping"));
   EXPECT_TRUE(world.sink.contains(Level_Trace, "VR_Thread_Refresh: Stopping"));
-  EXPECT_TRUE(world.sink.contains(Level_Trace, "VR_Thread_Edit: Starting (priority=-1)"));
-  EXPECT_TRUE(world.sink.contains(Level_Trace, "VR_Thread_Refresh: Starting (priority=-2)"));
+  const std::string edit_start =
+      "VR_Thread_Edit: Starting (priority=" + std::to_string(testkit::Priority_Reachable(-1)) + ")";
+  EXPECT_TRUE(world.sink.contains(Level_Trace, edit_start.c_str()));
+  const std::string refresh_start =
+      "VR_Thread_Refresh: Starting (priority=" + std::to_string(testkit::Priority_Reachable(-2)) + ")";
+  EXPECT_TRUE(world.sink.contains(Level_Trace, refresh_start.c_str()));
   EXPECT_EQ(world.workers.Word(), 0u);
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/testkit/priority.h"
 #include "tests/vr/volume_edit/volume_workers_world.h"
 #include "vr/modes/volume/volume_vr_thread.h"
 
@@ -217,8 +218,12 @@ TEST(Volume_Edit_Workers, AStopDuringADispatchEndsBothWorkersAfterItReturns) {
   EXPECT_TRUE(log.returned);
   EXPECT_TRUE(world.sink.contains(Level_Trace, "Volume_Thread_Edit: Stopping"));
   EXPECT_TRUE(world.sink.contains(Level_Trace, "Volume_Thread_Refresh: Stopping"));
-  EXPECT_TRUE(world.sink.contains(Level_Trace, "Volume_Thread_Edit: Starting (priority=-1)"));
-  EXPECT_TRUE(world.sink.contains(Level_Trace, "Volume_Thread_Refresh: Starting (priority=-2)"));
+  const std::string edit_start =
+      "Volume_Thread_Edit: Starting (priority=" + std::to_string(testkit::Priority_Reachable(-1)) + ")";
+  EXPECT_TRUE(world.sink.contains(Level_Trace, edit_start.c_str()));
+  const std::string refresh_start =
+      "Volume_Thread_Refresh: Starting (priority=" + std::to_string(testkit::Priority_Reachable(-2)) + ")";
+  EXPECT_TRUE(world.sink.contains(Level_Trace, refresh_start.c_str()));
   EXPECT_EQ(world.Codes(), std::vector<std::uint32_t>{0x200});
 }
 
