@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/model/broadcast.h"
+#include "core/model/class_ids.h"
 #include "core/model/critical_region.h"
 #include "core/model/database.h"
 #include "core/model/database_common.h"
@@ -16,6 +17,7 @@
 #include "core/model/model_variables.h"
 #include "core/model/root_2d.h"
 #include "core/model/shared_word.h"
+#include "core/model/window_record.h"
 #include "imgconv/core/kest_image.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_pointer_names.h"
@@ -97,6 +99,21 @@ Vorlan_2D_Frame* Newest_Frame(Vorlan_2D* root) {
   return w.chosen;
 }
 
+// Whether `window` shows a slice of the GPU volume: its current frame is
+// one of the slice frames the pipeline keeps below the root. A new file
+// leaves such a window as it is. The GPU volume stays the series it was
+// (or, when the new series comes first, is built again from it and its
+// middle slices shown anew): a frame of the new file there would show a
+// series that thresholds and strokes do not act on.
+bool Shows_Gpu_Slice(const Vorlan_Window* window) {
+  auto*** held = g_frame_cur.As<Vorlan_2D**>();
+  if (held == nullptr || *held == nullptr) return false;
+  const Vorlan_2D* frame = (*held)[Window_Slot(window)];
+  const Vorlan_2D* parent = frame != nullptr ? frame->Parent_Get_Pt() : nullptr;
+  return frame != nullptr && frame->Class_A_Get() == CLASS_2D_FRAME && parent != nullptr &&
+         parent->Class_A_Get() == CLASS_2D_VOLUME;
+}
+
 // True when the tree carries the user's edits.
 bool Edited() {
   Vorlan_2D* root = Root();
@@ -166,7 +183,7 @@ int Database_2D_File_Add(Vorlan_2D_File* file) {
   for (int i = 0; i < n; ++i) {
     Vorlan_Window* window = Window_List_Get(i);
     if (window == nullptr) continue;
-    if (view.change_child != nullptr) view.change_child(window, frame, nullptr);
+    if (view.change_child != nullptr && !Shows_Gpu_Slice(window)) view.change_child(window, frame, nullptr);
     if (window != current) {
       root->Flag_Set_Off(0x30, window, FLAG_HIGHLIGHT_MASK);
       Fct_Update(UPDATE_CURRENT_PATH, window, nullptr, nullptr);

@@ -121,14 +121,23 @@ struct Box {
   bool fill;                  // the fill value marks samples outside
 };
 
+// The clip box is held within the data, so that every voxel it holds may be
+// read: a margin below 0 reaches no voxel beyond the data. A box without a
+// voxel on some axis places no sample at all.
 __device__ __forceinline__ Box Box_Of(const Reslice_Args& a) {
   Box b;
+  bool empty = false;
   for (int axis = 0; axis < 3; ++axis) {
-    b.low[axis] = a.clip[2 * axis];
-    b.high[axis] = static_cast<int>(a.org[axis]) - a.clip[2 * axis + 1];
+    const long long size = a.org[axis];
+    const long long low = a.clip[2 * axis], high = size - a.clip[2 * axis + 1];
+    b.low[axis] = static_cast<int>(low > 0 ? low : 0);
+    b.high[axis] = static_cast<int>(high < size ? (high > 0 ? high : 0) : size);
+    empty = empty || b.high[axis] <= b.low[axis];
     b.low_f[axis] = static_cast<float>(b.low[axis]);
     b.high_f[axis] = static_cast<float>(b.high[axis]);
   }
+  if (empty)
+    for (int axis = 0; axis < 3; ++axis) b.low[axis] = b.high[axis] = 0, b.low_f[axis] = 1.0f, b.high_f[axis] = -1.0f;
   b.dy = a.org[0];
   b.dz = static_cast<std::ptrdiff_t>(a.org[0]) * a.org[1];
   b.fill = a.fill != kNoFill;
@@ -151,40 +160,44 @@ struct Spot {
 };
 
 // The first step of a sample: false when it lies outside the box (or the
-// mapping has no value there).
+// mapping has no value there, or gives no number).
 template <bool Curve>
 __device__ __forceinline__ bool Place(const Reslice_Args& a, const Box& b, float px, float py, float pz, Spot* s) {
   if (!Map<Curve>(a, px, py, pz, &s->q)) return false;
   s->fx = floorf(s->q.x), s->fy = floorf(s->q.y), s->fz = floorf(s->q.z);
-  return !(s->fx + 1.0f < b.low_f[0] || s->fx >= b.high_f[0] || s->fy + 1.0f < b.low_f[1] ||
-           s->fy >= b.high_f[1] || s->fz + 1.0f < b.low_f[2] || s->fz >= b.high_f[2]);
+  return s->fx + 1.0f >= b.low_f[0] && s->fx < b.high_f[0] && s->fy + 1.0f >= b.low_f[1] && s->fy < b.high_f[1] &&
+         s->fz + 1.0f >= b.low_f[2] && s->fz < b.high_f[2];
 }
 
-// The second: the eight neighbours of a placed sample (0 where missing);
-// false when one holds the fill value.
+// Index `i` on `axis` held to the box: the box's first or last voxel for a
+// neighbour beyond its face.
+__device__ __forceinline__ int Face(const Box& b, int axis, int i) {
+  return i < b.low[axis] ? b.low[axis] : i >= b.high[axis] ? b.high[axis] - 1 : i;
+}
+
+// The second: the eight neighbours of a placed sample; false when one holds
+// the fill value. A neighbour beyond the box's face on an axis takes the
+// value of the one at the face: the data go on as their outermost voxel, so
+// a sample between that voxel's centre and the face has its value, as the
+// nearest slice's, instead of a blend with a 0 that is no value of the
+// data (it darkened every series' first and last layers, and a series of
+// one slice whole).
 __device__ __forceinline__ bool Neighbours(const Reslice_Args& a, const Box& b, const Spot& sp, std::int32_t s[8]) {
   const int ix = int(sp.fx), iy = int(sp.fy), iz = int(sp.fz);
-  const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(iz) * b.dz + iy * b.dy + ix;
   const std::int16_t* d = a.data;
   if (ix >= b.low[0] && ix + 1 < b.high[0] && iy >= b.low[1] && iy + 1 < b.high[1] && iz >= b.low[2] &&
       iz + 1 < b.high[2]) {
     // Inside the box with all eight neighbours: most samples of a volume.
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(iz) * b.dz + iy * b.dy + ix;
     s[0] = d[at], s[1] = d[at + 1], s[2] = d[at + b.dy], s[3] = d[at + b.dy + 1];
     s[4] = d[at + b.dz], s[5] = d[at + b.dz + 1], s[6] = d[at + b.dz + b.dy], s[7] = d[at + b.dz + b.dy + 1];
   } else {
-    const bool x0 = ix >= b.low[0] && ix < b.high[0], x1 = ix + 1 >= b.low[0] && ix + 1 < b.high[0];
-    const bool y0 = iy >= b.low[1] && iy < b.high[1], y1 = iy + 1 >= b.low[1] && iy + 1 < b.high[1];
-    const bool z0 = iz >= b.low[2] && iz < b.high[2], z1 = iz + 1 >= b.low[2] && iz + 1 < b.high[2];
-    // Only present neighbours are read: the index of a missing one may lie
-    // outside the data.
-    s[0] = x0 && y0 && z0 ? d[at] : 0;
-    s[1] = x1 && y0 && z0 ? d[at + 1] : 0;
-    s[2] = x0 && y1 && z0 ? d[at + b.dy] : 0;
-    s[3] = x1 && y1 && z0 ? d[at + b.dy + 1] : 0;
-    s[4] = x0 && y0 && z1 ? d[at + b.dz] : 0;
-    s[5] = x1 && y0 && z1 ? d[at + b.dz + 1] : 0;
-    s[6] = x0 && y1 && z1 ? d[at + b.dz + b.dy] : 0;
-    s[7] = x1 && y1 && z1 ? d[at + b.dz + b.dy + 1] : 0;
+    // Placed, so every axis has a voxel of the box at ix or ix + 1.
+    const std::ptrdiff_t x0 = Face(b, 0, ix), x1 = Face(b, 0, ix + 1);
+    const std::ptrdiff_t y0 = Face(b, 1, iy) * b.dy, y1 = Face(b, 1, iy + 1) * b.dy;
+    const std::ptrdiff_t z0 = Face(b, 2, iz) * b.dz, z1 = Face(b, 2, iz + 1) * b.dz;
+    s[0] = d[z0 + y0 + x0], s[1] = d[z0 + y0 + x1], s[2] = d[z0 + y1 + x0], s[3] = d[z0 + y1 + x1];
+    s[4] = d[z1 + y0 + x0], s[5] = d[z1 + y0 + x1], s[6] = d[z1 + y1 + x0], s[7] = d[z1 + y1 + x1];
   }
   return !(b.fill && (s[0] == a.fill || s[1] == a.fill || s[2] == a.fill || s[3] == a.fill || s[4] == a.fill ||
                       s[5] == a.fill || s[6] == a.fill || s[7] == a.fill));
@@ -202,7 +215,8 @@ __device__ __forceinline__ float Blend(const Spot& sp, const std::int32_t s[8]) 
 }
 
 // One sample of the interpolating variants: false when it lies outside.
-// `value` gets the trilinear interpolation (missing neighbours count as 0).
+// `value` gets the trilinear interpolation (neighbours beyond the box's
+// faces as the voxels at them).
 template <bool Curve, bool Grey>
 __device__ __forceinline__ bool Sample(const Reslice_Args& a, const Box& b, float px, float py, float pz,
                                        float* value) {

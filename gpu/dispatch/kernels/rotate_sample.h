@@ -4,6 +4,7 @@
 // volume's size.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,17 +30,26 @@ __host__ __device__ __forceinline__ std::uint8_t Interpolate_TAG(const Rotate_Vo
   return v.tag[Rotate_At(v.n, i[0], i[1], i[2])];
 }
 
-__host__ __device__ __forceinline__ float Rotate_Corner(const Rotate_Volume& v, int x, int y, int z) {
-  if (x < 0 || y < 0 || z < 0 || x >= int(v.n[0]) || y >= int(v.n[1]) || z >= int(v.n[2])) return 0.0f;
-  return v.gli[Rotate_At(v.n, x, y, z)];
+// Index `i` of an axis of `n` voxels held to the volume: the first or last
+// voxel for a corner beyond a face.
+__host__ __device__ __forceinline__ int Rotate_Face(int i, std::uint16_t n) {
+  return i < 0 ? 0 : i >= int(n) ? int(n) - 1 : i;
 }
 
-// Trilinear blend of the eight corners around the position; a corner
-// outside the volume counts as 0, and so does a position a whole voxel or
-// more beyond it.
+__host__ __device__ __forceinline__ float Rotate_Corner(const Rotate_Volume& v, int x, int y, int z) {
+  return v.gli[Rotate_At(v.n, Rotate_Face(x, v.n[0]), Rotate_Face(y, v.n[1]), Rotate_Face(z, v.n[2]))];
+}
+
+// Trilinear blend of the eight corners around the position. A corner
+// beyond a face takes the value of the voxel at that face, as if the volume
+// went on as its outermost layer: between the last voxel's centre and the
+// face the position has that voxel's value, not a blend with a 0 that is no
+// grey level of the volume. A position a whole voxel or more beyond a face
+// gives 0 (its label is outside).
 __host__ __device__ __forceinline__ float Interpolate_GLI(const Rotate_Volume& v, float x, float y, float z) {
-  const int i = int(x), j = int(y), k = int(z);
-  if (i + 1 < 0 || i >= int(v.n[0]) || j + 1 < 0 || j >= int(v.n[1]) || k + 1 < 0 || k >= int(v.n[2])) return 0.0f;
+  if (!(x > -1.0f && x < float(v.n[0]) && y > -1.0f && y < float(v.n[1]) && z > -1.0f && z < float(v.n[2])))
+    return 0.0f;
+  const int i = int(floorf(x)), j = int(floorf(y)), k = int(floorf(z));
   const float fx = x - float(i), fy = y - float(j), fz = z - float(k);
   float plane[2];
   for (int d = 0; d < 2; ++d) {

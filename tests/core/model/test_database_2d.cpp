@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/model/broadcast.h"
+#include "core/model/class_ids.h"
 #include "core/model/database.h"
 #include "core/model/tree_common.h"
 #include "model_world.h"
@@ -22,7 +23,14 @@ std::vector<Vorlan_2D*>& Shown() {
   static std::vector<Vorlan_2D*> shown;
   return shown;
 }
-void Fct_Change_Child(Vorlan_Window*, Vorlan_2D* object, Vorlan_2D*) { Shown().push_back(object); }
+std::vector<Vorlan_Window*>& Shown_In() {
+  static std::vector<Vorlan_Window*> windows;
+  return windows;
+}
+void Fct_Change_Child(Vorlan_Window* window, Vorlan_2D* object, Vorlan_2D*) {
+  Shown().push_back(object);
+  Shown_In().push_back(window);
+}
 
 namespace {
 
@@ -132,6 +140,48 @@ TEST_F(Database2D, NewestFileIsShownAndSelectedInAllModeWindows) {
   // Every bit of an added file reaches the word.
   constexpr std::uint64_t added = UPDATE_CONTENT | UPDATE_SELECTION_2D | UPDATE_FILES_2D | UPDATE_TREE_2D;
   EXPECT_EQ(world.flag_update & added, added);
+}
+
+// A window showing a slice of the GPU volume (a frame of the slice volumes
+// the pipeline keeps below the root) keeps it when a file is added, in
+// whatever mode; the other windows show the new file.
+TEST_F(Database2D, WindowsShowingTheGpuVolumeKeepTheirSliceWhenAFileIsAdded) {
+  Model_World world;
+  Shown().clear();
+  Vorlan_Window w0, w1, w2, w3;
+  const std::uint16_t modes[4] = {WINDOW_MODE_3D, WINDOW_MODE_ONE, WINDOW_MODE_ALL, WINDOW_MODE_ONE};
+  Vorlan_Window* windows[4] = {&w0, &w1, &w2, &w3};
+  for (int i = 0; i < 4; ++i) {
+    windows[i]->Class_A_Set(modes[i]);
+    windows[i]->Class_B_Set(std::uint16_t(i));
+    world.windows[i] = windows[i];
+  }
+  world.window_nb = 4;
+  world.window_cur = &w0;
+  Vorlan_2D_File* old_file = world.Open("/data/old.dcm", Make_List({Make_Record(2, 2)}));
+  old_file->Time -= 100;
+  Vorlan_2D_File* new_file = world.Open("/data/new.dcm", Make_List({Make_Record(2, 2)}));
+  ASSERT_EQ(Database_2D_Cleanup(), 1);
+  ASSERT_EQ(Database_2D_File_Add(old_file), 1);
+  auto* slices = new Vorlan_2D();
+  slices->Class_A_Set(CLASS_2D_VOLUME);
+  ASSERT_EQ(world.root->Child_Add(slices), 1);
+  ASSERT_EQ(Class_Frame_Insert(slices, old_file, 0, 0, 0), 1);
+  Vorlan_2D* gpu_slice = slices->Child_At(0);
+  Vorlan_2D* series_frame = Shown().back();
+  // Window 1 shows the GPU slice, window 2 a slice of the series, window 3
+  // the GPU slice in its tree.
+  world.frame_cur[1] = gpu_slice;
+  world.frame_cur[2] = series_frame;
+  world.frame_cur[3] = gpu_slice;
+  w3.Class_A_Set(WINDOW_MODE_ALL);
+  Shown().clear();
+  Shown_In().clear();
+  ASSERT_EQ(Database_2D_File_Add(new_file), 1);
+  EXPECT_EQ(Shown_In(), (std::vector<Vorlan_Window*>{&w0, &w2}));
+  for (Vorlan_2D* shown : Shown()) EXPECT_EQ(static_cast<Vorlan_2D_Frame*>(shown)->File, new_file);
+  EXPECT_EQ(world.frame_cur[1], gpu_slice);
+  EXPECT_EQ(world.frame_cur[3], gpu_slice);
 }
 
 TEST_F(Database2D, FilesOfTheSameSecondShowTheFirstFrameInTreeOrder) {

@@ -1,8 +1,9 @@
 // The reslice stage on the CPU device: sizing under the voxel budget, the
 // Cubic variant's exact copy, the Interpolate variant against a plain host
-// reference, outside marks for the fill value with zeroed grey levels, the
-// coarsening warning, curved mappings against the radius and angles worked
-// out in double, and curved mappings that have no value.
+// reference and at the data's faces, outside marks for the fill value with
+// zeroed grey levels, the coarsening warning, curved mappings against the
+// radius and angles worked out in double, and curved mappings that have no
+// value.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -214,17 +215,17 @@ struct Serial_Reslice {
     const float qy = m[1] * px + m[5] * py + m[9] * pz + m[13];
     const float qz = m[2] * px + m[6] * py + m[10] * pz + m[14];
     const float f[3] = {std::floor(qx), std::floor(qy), std::floor(qz)};
+    int low[3], high[3];
     for (int axis = 0; axis < 3; ++axis) {
-      const int low = a.clip[2 * axis], high = int(a.org[axis]) - a.clip[2 * axis + 1];
-      if (f[axis] + 1.0f < float(low) || f[axis] >= float(high)) return false;
+      low[axis] = a.clip[2 * axis], high[axis] = int(a.org[axis]) - a.clip[2 * axis + 1];
+      if (f[axis] + 1.0f < float(low[axis]) || f[axis] >= float(high[axis])) return false;
     }
     float v[8];
     for (int k = 0; k < 8; ++k) {
-      const int n[3] = {int(f[0]) + (k & 1), int(f[1]) + ((k >> 1) & 1), int(f[2]) + ((k >> 2) & 1)};
-      bool present = true;
-      for (int axis = 0; axis < 3; ++axis)
-        present = present && n[axis] >= a.clip[2 * axis] && n[axis] < int(a.org[axis]) - a.clip[2 * axis + 1];
-      const std::int32_t s = present ? d[(std::size_t(n[2]) * a.org[1] + n[1]) * a.org[0] + n[0]] : 0;
+      // A neighbour beyond the box's face is the voxel at the face.
+      int n[3] = {int(f[0]) + (k & 1), int(f[1]) + ((k >> 1) & 1), int(f[2]) + ((k >> 2) & 1)};
+      for (int axis = 0; axis < 3; ++axis) n[axis] = std::clamp(n[axis], low[axis], high[axis] - 1);
+      const std::int32_t s = d[(std::size_t(n[2]) * a.org[1] + n[1]) * a.org[0] + n[0]];
       if (a.fill != 0x7FFFFFFF && s == a.fill) return false;
       v[k] = float(s);
     }
@@ -339,6 +340,89 @@ TEST(ResliceKernels, InterpolateGivesTheSerialRulesBitForBit) {
   }
   Device_Plain_Variants_Set(false);
   (void)cudaFree(dev_data);
+}
+
+// Samples between the outermost voxels' centres and the data's faces, on
+// every axis and at both ends, for data of one slice, one row and one
+// column too: a neighbour beyond a face takes the value of the voxel at the
+// face, so a plane of values (which the trilinear blend keeps) holds there
+// as the plane at the nearest point of the data, and a fill value that no
+// voxel holds marks no sample outside.
+TEST(ResliceKernels, EdgeSamplesTakeTheVoxelsAtTheFaces) {
+  struct Case {
+    const char* what;
+    std::uint16_t org[3];
+    std::int32_t clip[6];
+    std::int32_t fill;
+  };
+  const Case cases[] = {
+      {"one slice", {6, 5, 1}, {}, 0x7FFFFFFF},
+      {"one slice, fill value 0 held by no voxel", {6, 5, 1}, {}, 0},
+      {"four slices", {6, 5, 4}, {}, 0x7FFFFFFF},
+      {"four slices, fill value 0 held by no voxel", {6, 5, 4}, {}, 0},
+      {"one row", {6, 1, 4}, {}, 0},
+      {"one column", {1, 5, 4}, {}, 0},
+      {"clip margins: the box's faces", {6, 5, 4}, {1, 2, 1, 0, 0, 1}, 0},
+  };
+  for (const bool plain : {false, true}) {
+    Device_Plain_Variants_Set(plain);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (plain ? ", plain loops" : ", AVX2 loops where the processor has them"));
+      // 100 + 3x + 5y + 7z: never 0.
+      std::vector<std::int16_t> data(std::size_t(c.org[0]) * c.org[1] * c.org[2]);
+      for (int z = 0; z < c.org[2]; ++z)
+        for (int y = 0; y < c.org[1]; ++y)
+          for (int x = 0; x < c.org[0]; ++x)
+            data[(std::size_t(z) * c.org[1] + y) * c.org[0] + x] = std::int16_t(100 + 3 * x + 5 * y + 7 * z);
+      std::int16_t* dev_data = nullptr;
+      ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&dev_data), data.size() * 2), cudaSuccess);
+      ASSERT_EQ(cudaMemcpy(dev_data, data.data(), data.size() * 2, cudaMemcpyHostToDevice), cudaSuccess);
+      // A grid of quarter voxels over the box, half a voxel beyond its
+      // outermost centres on each side: sample q = -0.375 .. n - 0.625.
+      int low[3], high[3];
+      Reslice_Args a{};
+      for (int k = 0; k < 3; ++k) {
+        low[k] = c.clip[2 * k], high[k] = c.org[k] - c.clip[2 * k + 1];
+        a.org[k] = c.org[k];
+        a.car[k] = std::uint16_t(4 * (high[k] - low[k]));
+        a.origin[k] = float(low[k]) - 0.5f;
+      }
+      a.count = std::uint32_t(a.car[0]) * a.car[1] * a.car[2];
+      a.n = 1;
+      a.data = dev_data;
+      a.inc = 0.25f;
+      a.m[0] = a.m[5] = a.m[10] = a.m[15] = 1.0f;
+      std::memcpy(a.clip, c.clip, sizeof a.clip);
+      a.fill = c.fill;
+      ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.gli), a.count * 4), cudaSuccess);
+      ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.tag), a.count), cudaSuccess);
+      const unsigned threads = 64, blocks = (a.count + threads - 1) / threads;
+      ASSERT_EQ(Reslice_Launch_Both(Reslice_Variant::Interpolate, 0, blocks, threads, a), cudaSuccess);
+      ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+      const std::vector<float> grey = Gpu_World::Device_Read(a.gli, a.count);
+      const std::vector<std::uint8_t> tags = Gpu_World::Device_Read(a.tag, a.count);
+      int wrong = 0, edge = 0;
+      for (unsigned i = 0; i < a.count; ++i) {
+        const unsigned v[3] = {i % a.car[0], i / a.car[0] % a.car[1], i / a.car[0] / a.car[1]};
+        double want = 100.0;
+        bool beyond = false;
+        for (int k = 0; k < 3; ++k) {
+          const double q = a.origin[k] + (v[k] + 0.5) * a.inc;
+          beyond = beyond || q < low[k] || q > high[k] - 1;
+          want += (k == 0 ? 3 : k == 1 ? 5 : 7) * std::clamp(q, double(low[k]), double(high[k] - 1));
+        }
+        edge += beyond;
+        if ((tags[i] != 0 || std::fabs(grey[i] - want) > 1e-3) && ++wrong <= 3)
+          ADD_FAILURE() << "sample (" << v[0] << ", " << v[1] << ", " << v[2] << "): tag " << int(tags[i]) << ", grey "
+                        << grey[i] << " for " << want;
+      }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_GT(edge, 0);
+      for (void* p : {static_cast<void*>(a.gli), static_cast<void*>(a.tag), static_cast<void*>(dev_data)})
+        (void)cudaFree(p);
+    }
+  }
+  Device_Plain_Variants_Set(false);
 }
 
 // The stage's one pass (labels and grey levels together, the grey level of
@@ -569,9 +653,9 @@ TEST_F(Reslice, InterpolateFollowsAPlainTrilinearReference) {
   ASSERT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{5, 4, 3}));
   const std::vector<float> grey = Gpu_World::Device_Read(w.car_gli, 60);
   const std::vector<std::uint8_t> tags = Gpu_World::Device_Read(w.car_tag, 60);
+  // Beyond the data's faces, the voxels at them.
   auto at = [&](int x, int y, int z) -> double {
-    if (x < 0 || y < 0 || z < 0 || x >= 5 || y >= 4 || z >= 3) return 0.0;
-    return values[(z * 4 + y) * 5 + x];
+    return values[(std::clamp(z, 0, 2) * 4 + std::clamp(y, 0, 3)) * 5 + std::clamp(x, 0, 4)];
   };
   for (int z = 0; z < 3; ++z)
     for (int y = 0; y < 4; ++y)

@@ -1,7 +1,8 @@
 // The rotation's sampling rules on the host, under AddressSanitizer, over
 // volumes held in buffers of exactly their size: a position whose rounding
 // reaches the far face on any axis answers the outside label without
-// reading past the buffer, and the grey blend reads only voxels inside.
+// reading past the buffer, and the grey blend reads only voxels inside,
+// taking the voxel at a face for a corner beyond it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -49,15 +50,36 @@ TEST(Rotate_Sample, NearestNeverReadsTheFarFace) {
   }
 }
 
-TEST(Rotate_Sample, BlendStaysInside) {
+TEST(Rotate_Sample, BlendTakesTheFaceVoxelUpToAWholeVoxelBeyond) {
   Exact_Volume e(5, 4, 3);
-  // On the last voxel only its own weight counts; a whole voxel beyond
-  // gives 0; between two voxels the blend of both.
-  EXPECT_FLOAT_EQ(Interpolate_GLI(e.v, 4.0f, 3.0f, 2.0f), e.gli[e.count - 1]);
-  EXPECT_FLOAT_EQ(Interpolate_GLI(e.v, 4.5f, 3.0f, 2.0f), 0.5f * e.gli[e.count - 1]);
-  EXPECT_FLOAT_EQ(Interpolate_GLI(e.v, 5.0f, 3.0f, 2.0f), 0.0f);
-  EXPECT_NEAR(Interpolate_GLI(e.v, 4.99f, 3.99f, 2.99f), 1e-6f * e.gli[e.count - 1], 1e-7f);
-  EXPECT_FLOAT_EQ(Interpolate_GLI(e.v, 1.5f, 0.0f, 0.0f), 0.5f * (e.gli[1] + e.gli[2]));
+  const auto at = [&](int x, int y, int z) { return e.gli[Rotate_At(e.v.n, x, y, z)]; };
+  struct Case {
+    float p[3];
+    float want;
+  };
+  // Between the outermost voxels' centres and the faces, on every axis and
+  // at both ends, the voxel at the face alone; a whole voxel beyond, 0;
+  // inside, the blend of the voxels around.
+  const Case cases[] = {
+      {{4.0f, 3.0f, 2.0f}, at(4, 3, 2)},
+      {{4.5f, 3.0f, 2.0f}, at(4, 3, 2)},
+      {{4.99f, 3.99f, 2.99f}, at(4, 3, 2)},
+      {{-0.5f, 0.0f, 0.0f}, at(0, 0, 0)},
+      {{-0.99f, -0.99f, -0.99f}, at(0, 0, 0)},
+      {{2.0f, -0.7f, 1.0f}, at(2, 0, 1)},
+      {{2.0f, 3.6f, 1.0f}, at(2, 3, 1)},
+      {{1.0f, 2.0f, -0.3f}, at(1, 2, 0)},
+      {{1.0f, 2.0f, 2.4f}, at(1, 2, 2)},
+      {{1.5f, 0.0f, 0.0f}, 0.5f * (at(1, 0, 0) + at(2, 0, 0))},
+      {{-0.5f, 1.5f, 2.5f}, 0.5f * (at(0, 1, 2) + at(0, 2, 2))},
+      {{5.0f, 3.0f, 2.0f}, 0.0f},
+      {{2.0f, -1.01f, 1.0f}, 0.0f},
+      {{2.0f, 1.0f, 3.0f}, 0.0f},
+      {{-1.5f, 0.0f, 0.0f}, 0.0f},
+      {{-1.0f, 0.0f, 0.0f}, 0.0f},
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(Interpolate_GLI(e.v, c.p[0], c.p[1], c.p[2]), c.want) << c.p[0] << " " << c.p[1] << " " << c.p[2];
 }
 
 }  // namespace

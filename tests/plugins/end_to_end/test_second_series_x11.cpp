@@ -1,0 +1,134 @@
+// Windows 2 to 4 after a second series, by hand: the real program on its own
+// X server in the four-window layout `make run` uses, with the demo series
+// as the GPU volume and windows 2 to 4 showing its middle slices in its
+// three directions. Second series then come in every way a user brings
+// them (a "read: image" line, which is also what the browser and File →
+// File Open send, a "read: script" line, a folder dropped on the main
+// window); after each one the GPU volume is the same
+// ("echo: res $CUDA_CAR_RES") and windows 2 to 4 still show its middle
+// slices, the pictures they showed before the read. Screenshots are kept in
+// the build folder (test-artefacts/second_series/).
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/plugins/end_to_end/demo_test.h"
+#include "tests/plugins/end_to_end/x11_session.h"
+#include "tools/phantom/phantom.h"
+
+namespace {
+
+using x11_session::Picture;
+
+constexpr char Second_Series_Layout[] = "window: split 395 372\n";
+// The program's reports of a read line and a script run that are over.
+constexpr char Read_Done[] = "out Script_Dispatch(Read)";
+constexpr char Script_Done[] = "Reading script: Done";
+
+class Second_Series_X11 : public x11_session::Demo_Test {
+ protected:
+  // The GPU volume's size as "echo: res $CUDA_CAR_RES" prints it, once the
+  // line ran: every line typed before it has run too.
+  std::string Volume_Res() {
+    const std::size_t from = Text().size();
+    Line("echo: res $CUDA_CAR_RES");
+    std::string res;
+    EXPECT_TRUE(x11_session::Wait_For(
+        [&] {
+          const std::string log = Text();
+          const std::size_t at = log.find("REPORT:  res ", from);
+          if (at == std::string::npos) return false;
+          const std::size_t end = log.find('\n', at);
+          if (end == std::string::npos) return false;
+          res = log.substr(at + 13, end - at - 13);
+          while (!res.empty() && res.back() == ' ') res.pop_back();
+          return true;
+        },
+        120))
+        << Log();
+    return res;
+  }
+
+  // Windows 2 to 4, each once it shows something and stopped drawing, as
+  // `<name>_window_<n>.png`.
+  std::vector<Picture> Slice_Windows(const std::string& name) {
+    std::vector<Picture> shown;
+    for (int n = 2; n <= 4; ++n) {
+      const std::string shot = name + "_window_" + std::to_string(n);
+      shown.push_back(Shown(slice_[n - 2], shot.c_str(), [](const Picture& p) { return p.Count_Other_Than(0) > 200; },
+                            1.0));
+    }
+    return shown;
+  }
+
+  Window slice_[3] = {};
+};
+
+TEST_F(Second_Series_X11, WindowsTwoToFourKeepShowingTheVolumeWhateverWayASecondSeriesComes) {
+  Start_Demo("second_series", Second_Series_Layout, phantom::Size{64, 64, 16});
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
+  for (int n = 2; n <= 4; ++n) {
+    const Window frame = session_.Find("Window " + std::to_string(n), 30);
+    ASSERT_NE(frame, Window{0}) << Log();
+    ASSERT_TRUE(x11_session::Wait_For([&] { return (slice_[n - 2] = session_.First_Child(frame)) != 0; }, 60));
+  }
+  const Window main = Top_Level(frame_);
+  ASSERT_NE(main, Window{0});
+
+  const std::string res = Volume_Res();
+  ASSERT_EQ(res, "64 64 16");
+  // The volume's middle slices: an axial square and two strips of 16
+  // slices, three pictures.
+  const std::vector<Picture> volume = Slice_Windows("0_demo");
+  ASSERT_FALSE(volume[0] == volume[1]);
+  ASSERT_FALSE(volume[1] == volume[2]);
+  ASSERT_FALSE(volume[0] == volume[2]);
+
+  // Each way of a second series: a series of its own, another size, in a
+  // folder of its own.
+  struct Way {
+    const char* name;
+    phantom::Size size;
+  };
+  const Way ways[] = {{"read_image", {48, 48, 1}}, {"read_script", {40, 40, 6}}, {"drop_folder", {32, 32, 5}}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    const std::string folder = dir_.dir() + way.name;
+    ASSERT_EQ(phantom::Write_Series(nullptr, folder, way.size), 1);
+    const std::string first = folder + "/" + phantom::Slice_Name(0);
+    const std::string script = folder + "/" + phantom::Script_Name;
+    const std::string name = way.name;
+    // Each way waits for its read to be over: keys typed while the program
+    // reads are not taken.
+    if (name == "read_image") {
+      const std::size_t reads = Log_Count(Read_Done);
+      Line("read: image \"" + first + "\"");
+      ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Count(Read_Done) > reads; }, 120)) << Log();
+    } else if (name == "read_script") {
+      const std::size_t scripts = Log_Count(Script_Done);
+      Line("read: script \"" + script + "\"");
+      ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Count(Script_Done) > scripts; }, 120)) << Log();
+    } else {
+      // Without its script: a folder is read file by file, and the script
+      // would read the slices once more. The drop is answered once its
+      // files are read.
+      ASSERT_EQ(std::remove(script.c_str()), 0);
+      int x = 0, y = 0, w = 0, h = 0;
+      ASSERT_TRUE(session_.Geometry(main, &x, &y, &w, &h));
+      ASSERT_EQ(session_.Xdnd_Drop(main, x + w / 2, y + h / 2, "file://" + folder + "\r\n", 120), 1) << Log();
+    }
+    ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
+    EXPECT_EQ(Volume_Res(), res);
+    (void)Shown(main, (name + "_main").c_str(), [](const Picture& p) { return p.width > 0; }, 1.0);
+    const std::vector<Picture> after = Slice_Windows(name);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(after[k].Count_Differences(volume[k]), 0) << "window " << k + 2 << " no longer shows the volume";
+  }
+}
+
+}  // namespace
