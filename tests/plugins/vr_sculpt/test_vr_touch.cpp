@@ -553,13 +553,11 @@ TEST_F(Vr_Touch, AStrokeTheCloseCutShortEndsWithItsSession) {
   *Var<std::uint8_t>("$VR_BOX") = 0;  // the ray on no panel: the brush in sight
   Headset_Sim_State held;
   held.input.index_trigger[1] = 1.0f;
+  Headset_Sim_Set_State(held);  // through both sessions
   for (int session = 0; session < 2; ++session) {
     SCOPED_TRACE(session);
-    Headset_Sim_Set_State(Headset_Sim_State{});
-    ASSERT_EQ(vr_->Ctrl_Open(0), 1);
-    ASSERT_EQ(Frame(), 1);
     Clear();
-    Headset_Sim_Set_State(held);
+    ASSERT_EQ(vr_->Ctrl_Open(0), 1);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(20000 * testkit::Patience()));
     while (!started() && std::chrono::steady_clock::now() < limit) ASSERT_EQ(Frame(), 1);
     EXPECT_TRUE(started()) << "the stroke's start reached the edit worker";
