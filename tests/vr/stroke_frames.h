@@ -179,7 +179,8 @@ inline testing::AssertionResult Changed_Exactly(const std::vector<std::uint8_t>&
     for (int j = 0; j < side; ++j)
       for (int i = 0; i < side; ++i) {
         const std::size_t at = (std::size_t(k) * side + j) * side + i;
-        const bool in = std::any_of(strokes.begin(), strokes.end(), [&](const Line& l) { return In_Tube(l, i, j, k, r); });
+        const bool in =
+            std::any_of(strokes.begin(), strokes.end(), [&](const Line& l) { return In_Tube(l, i, j, k, r); });
         const bool changed = after[at] != before[at];
         tube += in ? 1 : 0;
         if (in == changed) continue;

@@ -346,7 +346,8 @@ TEST_F(Vr_Brush_Gl, TheBrushIsHiddenWithTheHandThatHoldsIt) {
     std::uint8_t handedness;
     bool shown[2];  // left, right
     bool drawn;
-  } cases[] = {{0, {true, false}, false}, {0, {false, true}, true}, {1, {false, true}, false}, {1, {true, false}, true}};
+  } cases[] = {
+      {0, {true, false}, false}, {0, {false, true}, true}, {1, {false, true}, false}, {1, {true, false}, true}};
   // The left hand in sight too.
   vr_scene::Hand_Matrix_Left.init();
   (void)vr_scene::Hand_Matrix_Left.translate(0.0, 0.0, 0.2, COMBINE_POST);

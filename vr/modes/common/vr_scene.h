@@ -41,8 +41,9 @@ extern Matrix_4x4 Tool_Matrix;
 // last went out of sight: the brush drawing sets it (with the matrix, under
 // Vr_Region()), a frame that draws no brush (editing off, the hand holding
 // it gone; in the sculpting mode also a page open or the ray on a panel)
-// and a session's start clear it. An edit worker that finds it clear waits: the controllers keep
-// raising brush requests while no brush is drawn, and the first of them
+// and a session's start clear it. An edit worker that finds it clear
+// waits: the controllers keep raising a stroke's steps while no brush is
+// drawn (a stroke starts only with one in sight), and the first of them
 // after it came back would otherwise land where the brush was last drawn,
 // or at the identity (a brush one room unit wide at the room's origin) in a
 // session that never drew it.
