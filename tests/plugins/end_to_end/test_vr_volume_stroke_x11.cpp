@@ -12,10 +12,14 @@
 // bits kept), the changed voxels lie in a tube of the brush's radius along
 // the window's x axis (the view was restored, so the room's x is the
 // volume's) that crosses the whole volume, every voxel of the tube's core
-// holds the fill, and nothing outside the tube changed. The test waits on
-// the simulator's capture frames and the program's reports, never on time.
-// Screenshots and the headset's frames are kept in the build folder
-// (test-artefacts/vr_volume/stroke/).
+// holds the fill, and nothing outside the tube changed. A second scene
+// strokes quickly, as a user flicks the controller: three steps of 0.15 m
+// a frame each from outside the volume to its middle, the trigger let go
+// in the frame after the hand arrived; the tube reaches the release place
+// and stops there. The test waits on the simulator's capture frames and
+// the program's reports, never on time. Screenshots and the headset's
+// frames are kept in the build folder (test-artefacts/vr_volume/stroke/ and
+// test-artefacts/vr_volume/stroke_release/).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -42,45 +46,57 @@ using x11_session::Picture;
 
 // The strokes' frames. The headset's frame rate depends on the machine
 // (a few frames a second on a loaded one, 90 on an idle one), so the scene
-// sweeps again and again: the sweeps made while editing is off must change
-// nothing, and the first whole sweep after F10 is the stroke. Filling is
-// idempotent, so sweeps along the same path leave the labels of one. The
-// brush is 0.2 in front of the hand; a hand at z = -0.8 puts it at the
-// height of the volume's middle, and each sweep from x = -0.45 to 0.45
-// starts and ends outside the volume. The edit worker paints where the
-// brush is when it gets to it, so each position is held for frames enough
-// for a brush step to land near it; under ThreadSanitizer a brush step
-// takes several frames (it waits for the frame's drawing of the volume),
-// so there the positions are held four times as long.
+// strokes again and again: the strokes made while editing is off must
+// change nothing, and the first whole stroke after F10 is the one looked
+// at. Filling is idempotent, so strokes along the same path leave the
+// labels of one. The brush is 0.2 in front of the hand; a hand at z = -0.8
+// puts it at the height of the volume's middle. A stroke: the hand at
+// `from`, the trigger down, `steps` moves of `step_frames` frames each to
+// `to`, and the trigger up `release_after` frames after the last move.
+constexpr long long Fill_Down = 5;
+struct Fill_Stroke {
+  const char* artefacts;
+  double from, to;
+  long long steps, step_frames, release_after;
+
+  constexpr long long Up() const { return Fill_Down + steps * step_frames + release_after; }
+};
+
+// The sweep from x = -0.45 to 0.45 starts and ends outside the volume. The
+// edit worker's passes find the hand wherever it is then and brush the way
+// from their last place; under ThreadSanitizer a brush step takes several
+// frames (it waits for the frame's drawing of the volume), so there the
+// sweep's positions are held four times as long.
 #if defined(__SANITIZE_THREAD__)
 constexpr long long Fill_Period = 300, Fill_Step_Frames = 8;
 #else
 constexpr long long Fill_Period = 100, Fill_Step_Frames = 2;
 #endif
 constexpr long long Fill_First = 60, Fill_Sweeps = 300;
-constexpr long long Fill_Down = 5, Fill_Steps = 30;
-constexpr long long Fill_Up = Fill_Down + Fill_Steps * Fill_Step_Frames + 5;
-static_assert(Fill_Up < Fill_Period, "a sweep ends before the next begins");
 constexpr int Fill_Capture_Every = 20;
-constexpr double Fill_From = -0.45, Fill_To = 0.45;
+constexpr Fill_Stroke Fill_Sweep{"vr_volume/stroke", -0.45, 0.45, 30, Fill_Step_Frames, 5};
+// The flick: from outside the volume to its middle in three frames, the
+// release in the frame after the last move.
+constexpr Fill_Stroke Fill_Flick{"vr_volume/stroke_release", -0.45, 0.0, 3, 1, 1};
+static_assert(Fill_Sweep.Up() < Fill_Period && Fill_Flick.Up() < Fill_Period, "a stroke ends before the next begins");
 
-// The first frame of the first sweep that starts after frame `frame`.
+// The first frame of the first stroke that starts after frame `frame`.
 long long Fill_Sweep_After(long long frame) {
   if (frame < Fill_First) return Fill_First;
   return Fill_First + ((frame - Fill_First) / Fill_Period + 1) * Fill_Period;
 }
 
-std::string Fill_Scene() {
+std::string Fill_Scene(const Fill_Stroke& stroke) {
   std::ostringstream s;
   s << "clock real\npace on\nrate 90\ncapture every " << Fill_Capture_Every << "\n" << vr_demo::Resting_Scene;
   for (long long n = 0; n < Fill_Sweeps; ++n) {
     const long long at = Fill_First + n * Fill_Period;
-    s << "frame " << at << "\nhand right " << Fill_From << " 0 -0.8 0 0 0 1 3\n";
+    s << "frame " << at << "\nhand right " << stroke.from << " 0 -0.8 0 0 0 1 3\n";
     s << "frame " << at + Fill_Down << "\nindex right 1\n";
-    for (long long i = 1; i <= Fill_Steps; ++i)
-      s << "frame " << at + Fill_Down + i * Fill_Step_Frames << "\nhand right "
-        << Fill_From + (Fill_To - Fill_From) * double(i) / Fill_Steps << " 0 -0.8 0 0 0 1 3\n";
-    s << "frame " << at + Fill_Up << "\nindex right 0\n";
+    for (long long i = 1; i <= stroke.steps; ++i)
+      s << "frame " << at + Fill_Down + i * stroke.step_frames << "\nhand right "
+        << stroke.from + (stroke.to - stroke.from) * double(i) / double(stroke.steps) << " 0 -0.8 0 0 0 1 3\n";
+    s << "frame " << at + stroke.Up() << "\nindex right 0\n";
   }
   return s.str();
 }
@@ -117,8 +133,12 @@ constexpr phantom::Size Fill_Series() {
 
 class Vr_Volume_Stroke_X11 : public vr_demo::Vr_Demo_Test {
  protected:
+  // The stroke the scene repeats.
+  virtual const Fill_Stroke& Stroke() const { return Fill_Sweep; }
+
   void SetUp() override {
-    Start_Vr_Demo("vr_volume/stroke", Fill_Scene(), "vr_volume/stroke/headset/",
+    capture_ = std::string(Stroke().artefacts) + "/headset/";
+    Start_Vr_Demo(Stroke().artefacts, Fill_Scene(Stroke()), capture_.c_str(),
                   "@vrv = main: module \"Volume VR\"\nkey: \"F9\" map \"@vrv\"\n"
                   "key: \"F10\" map \"VR: edit 2\"\n"
                   "Sculpt: mode F\nSculpt: shape S\nVR: box 0\nVR: model none\n",
@@ -184,7 +204,16 @@ class Vr_Volume_Stroke_X11 : public vr_demo::Vr_Demo_Test {
     return p;
   }
 
+  void Stroke_And_Check();
+
   const phantom::Size size_ = Fill_Series();
+  std::string capture_;
+};
+
+// The quick stroke, released in the frame after the hand's last move.
+class Vr_Volume_Flick_X11 : public Vr_Volume_Stroke_X11 {
+ protected:
+  const Fill_Stroke& Stroke() const override { return Fill_Flick; }
 };
 
 // One full-resolution voxel as the brush sees it: the work voxel whose
@@ -206,8 +235,11 @@ Fill_Voxel Fill_Locate(const Fill_Grid& g, const int (&ijk)[3]) {
   return v;
 }
 
-TEST_F(Vr_Volume_Stroke_X11, AFillStrokeInEditModeTwoLabelsTheVoxelsUnderItAndNoOthers) {
-  if (IsSkipped() || HasFatalFailure()) return;
+// Opens the mode, checks a stroke with editing off changes nothing, then
+// that the first whole stroke after F10 fills the tube of the brush from
+// the press place to the release place, as far as each lies in the volume.
+void Vr_Volume_Stroke_X11::Stroke_And_Check() {
+  const Fill_Stroke& s = Stroke();
   const std::vector<std::uint8_t> opened = Fill_Saved();
   ASSERT_FALSE(opened.empty()) << Log();
 
@@ -261,19 +293,19 @@ TEST_F(Vr_Volume_Stroke_X11, AFillStrokeInEditModeTwoLabelsTheVoxelsUnderItAndNo
   // mode).
   const long long off_sweep = Fill_Sweep_After(vr_demo::Last_Capture(frames_) + Fill_Capture_Every);
   ASSERT_TRUE(x11_session::Wait_For(
-      [&] { return vr_demo::Last_Capture(frames_) >= off_sweep + Fill_Up + Fill_Capture_Every; }, 900))
+      [&] { return vr_demo::Last_Capture(frames_) >= off_sweep + s.Up() + Fill_Capture_Every; }, 900))
       << Log();
   const std::vector<std::uint8_t> before = Fill_Saved();
   ASSERT_EQ(before.size(), opened.size());
-  EXPECT_TRUE(before == opened) << "sweeps with editing off left the labels alone";
+  EXPECT_TRUE(before == opened) << "strokes with editing off left the labels alone";
   const Picture mirror_before = Fill_Mirror("mirror_before", nullptr);
 
-  // F10 switches all the tools on; the next whole sweep is the stroke.
+  // F10 switches all the tools on; the next whole stroke is the one looked at.
   ASSERT_TRUE(Type_Until_Logged("F10", "Script_Read_Line: VR: edit 2")) << Log();
   ASSERT_EQ(Fill_Echoed("editing_f10", "$VR_EDIT"), std::vector<double>{2}) << Log();
   const long long stroke = Fill_Sweep_After(vr_demo::Last_Capture(frames_) + Fill_Capture_Every);
   ASSERT_TRUE(x11_session::Wait_For(
-      [&] { return vr_demo::Last_Capture(frames_) >= stroke + Fill_Up + Fill_Capture_Every; }, 900))
+      [&] { return vr_demo::Last_Capture(frames_) >= stroke + s.Up() + Fill_Capture_Every; }, 900))
       << Log();
   // Editing off again, so that the saves below see a settled volume.
   Line("VR: edit 0");
@@ -282,7 +314,7 @@ TEST_F(Vr_Volume_Stroke_X11, AFillStrokeInEditModeTwoLabelsTheVoxelsUnderItAndNo
   (void)Fill_Mirror("mirror_after", &mirror_before);
   {
     // The headset frame of the stroke's middle, kept beside the mirror.
-    const long long middle = (stroke + (Fill_Down + Fill_Up) / 2) / Fill_Capture_Every * Fill_Capture_Every;
+    const long long middle = (stroke + (Fill_Down + s.Up()) / 2) / Fill_Capture_Every * Fill_Capture_Every;
     char name[64];
     std::snprintf(name, sizeof name, "frame_%06lld.png", middle);
     std::error_code ec;
@@ -296,8 +328,12 @@ TEST_F(Vr_Volume_Stroke_X11, AFillStrokeInEditModeTwoLabelsTheVoxelsUnderItAndNo
   double diagonal2 = 0.0, half_x = 0.5 * g.car_res[0] * g.car_inc;
   for (int a = 0; a < 3; ++a) diagonal2 += std::pow(g.car_res[a] * g.car_inc, 2.0);
   const double extent = std::sqrt(diagonal2), radius = extent * g.radius / 200.0;
-  // The sweep starts and ends outside the volume, so the tube crosses it.
-  ASSERT_GT(extent * std::min(-Fill_From, Fill_To), half_x + radius);
+  // Where the press and the release put the brush's centre along x, the
+  // room's x = 0 at the volume's middle. The strokes start outside the
+  // volume.
+  const double middle_x = (0.5 * size_.nx / g.sampling + 1.0) * g.wrk_inc[0];
+  const double press_x = middle_x + extent * s.from, release_x = middle_x + extent * s.to;
+  ASSERT_GT(extent * -s.from, half_x + radius);
 
   // Every changed voxel took the fill's rule; where the changes lie.
   const int nx = size_.nx, ny = size_.ny, nz = size_.nz;
@@ -322,8 +358,9 @@ TEST_F(Vr_Volume_Stroke_X11, AFillStrokeInEditModeTwoLabelsTheVoxelsUnderItAndNo
   EXPECT_EQ(not_editable, 0) << "the work volume's border layer is never edited";
   const double line_y = sum_y / double(changed), line_z = sum_z / double(changed);
 
-  // The tube: along x through the whole volume (inside the border layer),
-  // as wide as the brush, with a full core and nothing changed outside it.
+  // The tube: along x from the volume's first layer (inside the border
+  // layer) to the release place's brush or the volume's last layer, as
+  // wide as the brush, with a full core and nothing changed outside it.
   double first_x = 1e30, last_x = -1e30;
   for (int i = 0; i < nx; ++i) {
     const int ijk[3] = {i, g.roi_min[1] + g.sampling, g.roi_min[2] + g.sampling};
@@ -332,9 +369,18 @@ TEST_F(Vr_Volume_Stroke_X11, AFillStrokeInEditModeTwoLabelsTheVoxelsUnderItAndNo
     first_x = std::min(first_x, v.centre[0]);
     last_x = std::max(last_x, v.centre[0]);
   }
-  EXPECT_LE(min_x, first_x + 1e-3) << "the tube starts at the volume's first edited layer";
-  EXPECT_GE(max_x, last_x - 1e-3) << "and ends at its last";
   const double step = std::max({g.wrk_inc[0], g.wrk_inc[1], g.wrk_inc[2]});
+  // A release inside the volume: the brush's sphere there ends the tube,
+  // to within the voxels' spacing (and the view's centre, half a voxel).
+  const bool ends_inside = release_x + radius < last_x;
+  EXPECT_LE(min_x, first_x + 1e-3) << "the tube starts at the volume's first edited layer";
+  if (ends_inside) {
+    EXPECT_GE(max_x, release_x + radius - 2.0 * step) << "the tube reaches the release place";
+    EXPECT_LE(max_x, release_x + radius + 2.0 * step) << "and stops there";
+  } else {
+    EXPECT_GE(max_x, last_x - 1e-3) << "and ends at its last";
+  }
+  const double core_end = std::min(last_x, release_x);
   const double core = 0.7 * radius, outer = radius + step;
   long outside = 0, core_voxels = 0, core_missed = 0;
   double widest = 0.0;
@@ -348,7 +394,7 @@ TEST_F(Vr_Volume_Stroke_X11, AFillStrokeInEditModeTwoLabelsTheVoxelsUnderItAndNo
           widest = std::max(widest, d);
           outside += d > outer ? 1 : 0;
         }
-        if (v.editable && d <= core) {
+        if (v.editable && d <= core && v.centre[0] >= press_x && v.centre[0] <= core_end) {
           ++core_voxels;
           core_missed += (after[at] & 0x1C) != 0x04 ? 1 : 0;
         }
@@ -356,9 +402,11 @@ TEST_F(Vr_Volume_Stroke_X11, AFillStrokeInEditModeTwoLabelsTheVoxelsUnderItAndNo
   // The tube's place against the volume's middle, in voxels (the brush
   // aims at the middle; the room puts it a little off).
   std::printf("stroke: %ld voxels changed, tube %.1f %.1f voxels off the middle in y and z, "
-              "widest %.1f mm for a brush of %.1f mm, %ld core voxels\n",
+              "widest %.1f mm for a brush of %.1f mm, %ld core voxels, from x %.1f to %.1f mm for a "
+              "release at %.1f mm\n",
               changed, (line_y - (0.5 * ny / g.sampling + 1.0) * g.wrk_inc[1]) / g.car_inc,
-              (line_z - (0.5 * nz / g.sampling + 1.0) * g.wrk_inc[2]) / g.car_inc, widest, radius, core_voxels);
+              (line_z - (0.5 * nz / g.sampling + 1.0) * g.wrk_inc[2]) / g.car_inc, widest, radius, core_voxels,
+              min_x, max_x, release_x);
   EXPECT_EQ(outside, 0) << "nothing changed farther than the brush's radius from its path";
   EXPECT_GT(widest, 0.8 * radius) << "the tube is as wide as the brush";
   EXPECT_GT(core_voxels, 0);
@@ -370,6 +418,18 @@ TEST_F(Vr_Volume_Stroke_X11, AFillStrokeInEditModeTwoLabelsTheVoxelsUnderItAndNo
 
   EXPECT_TRUE(session_.Running()) << Log();
   EXPECT_FALSE(Logged("Deadlock")) << Log();
+}
+
+TEST_F(Vr_Volume_Stroke_X11, AFillStrokeInEditModeTwoLabelsTheVoxelsUnderItAndNoOthers) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  Stroke_And_Check();
+}
+
+// A flick of the controller: the stroke reaches the place of the release
+// that came in the frame after the hand's last move, and stops there.
+TEST_F(Vr_Volume_Flick_X11, AQuickStrokeReleasedTheFrameAfterItsLastMoveReachesTheReleasePlace) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  Stroke_And_Check();
 }
 
 }  // namespace

@@ -251,6 +251,7 @@ class Vr_Brush_Gl : public ::testing::Test {
     (void)vr_scene::Hand_Matrix_Right.translate(0.0, 0.0, 0.2, COMBINE_POST);
     vr_scene::Hand_Matrix_Left.init();
     (void)vr_scene::Hand_Matrix_Left.translate(5.0, 0.0, 0.2, COMBINE_POST);
+    vr_scene::Hand_Shown[0] = vr_scene::Hand_Shown[1] = true;
   }
   void TearDown() override {
     vr_brush::VR_Tool_Cleanup();
@@ -335,6 +336,32 @@ TEST_F(Vr_Brush_Gl, OtherShapesDrawNothingButPlaceTheTool) {
   handedness_ = 1;
   EXPECT_EQ(Lit(), 0);
   EXPECT_EQ(vr_scene::Tool_Matrix, vr_brush::VR_Tool_Transform(vr_scene::Hand_Matrix_Left, 1, radius_));
+}
+
+// The brush is the hand's: with the controller that holds it gone or not
+// tracked, nothing is drawn, the worker's copy stays and the brush no
+// longer counts as drawn; the other hand going changes nothing.
+TEST_F(Vr_Brush_Gl, TheBrushIsHiddenWithTheHandThatHoldsIt) {
+  const struct {
+    std::uint8_t handedness;
+    bool shown[2];  // left, right
+    bool drawn;
+  } cases[] = {
+      {0, {true, false}, false}, {0, {false, true}, true}, {1, {false, true}, false}, {1, {true, false}, true}};
+  // The left hand in sight too.
+  vr_scene::Hand_Matrix_Left.init();
+  (void)vr_scene::Hand_Matrix_Left.translate(0.0, 0.0, 0.2, COMBINE_POST);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "handedness " << int(c.handedness) << ", shown " << c.shown[0] << c.shown[1]);
+    handedness_ = c.handedness;
+    vr_scene::Hand_Shown[0] = c.shown[0];
+    vr_scene::Hand_Shown[1] = c.shown[1];
+    vr_scene::Tool_Matrix.init();
+    vr_scene::Tool_Fresh = true;
+    EXPECT_EQ(Lit() > 0, c.drawn);
+    EXPECT_EQ(bool(vr_scene::Tool_Fresh), c.drawn);
+    EXPECT_EQ(vr_scene::Tool_Matrix == Matrix_4x4(), !c.drawn) << "the worker's copy written only when drawn";
+  }
 }
 
 // A new session may draw in another context, where the names the brush

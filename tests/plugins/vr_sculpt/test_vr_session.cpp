@@ -390,6 +390,16 @@ class Vr_Session_Hands : public Vr_Session {
     return n;
   }
 
+  // Pixels of eye `e` in the last frame the headset got that are not black.
+  static int Lit(int e) {
+    const std::vector<Headset_Sim_Capture_Frame> frames = Headset_Sim_Captured();
+    int n = 0;
+    if (frames.empty()) return n;
+    const std::vector<std::uint8_t>& px = frames.back().eye[e];
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) n += (px[i] | px[i + 1] | px[i + 2]) != 0;
+    return n;
+  }
+
   testkit::Temp_Dir icons_;
   std::string folder_;
   char** icon_path_ = nullptr;
@@ -437,6 +447,39 @@ TEST_F(Vr_Session_Hands, HandsThatGoAreNotDrawn) {
     Headset_Sim_Set_State(Headset_Sim_State{});
     ASSERT_EQ(Frame(), 1);
     EXPECT_GT(white(), without) << "back";
+  }
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
+}
+
+// The brush goes with the hand that holds it: while that controller is
+// disconnected or not tracked the eyes show nothing of it (here, with no
+// room, no hand models and editing on, nothing at all), as they show no
+// hand.
+TEST_F(Vr_Session_Hands, TheBrushGoesWithTheHandThatHoldsIt) {
+  Headset_Sim_Capture(true, 2);
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  *Var<std::uint8_t>("$VR_HAND_MODEL") = 0;
+  *Var<std::uint8_t>("$VR_BOX") = 0;
+  *Var<std::uint8_t>("$VR_EDIT") = 2;
+  Headset_Sim_State there, disconnected, untracked;
+  disconnected.input.controller_type = HEADSET_CONTROLLER_LEFT;
+  untracked.hand_status[1] = 0;
+  const struct {
+    const char* why;
+    const Headset_Sim_State* state;
+    bool brush;
+  } cases[] = {{"there", &there, true}, {"disconnected", &disconnected, false}, {"not tracked", &untracked, false},
+               {"back", &there, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Headset_Sim_Set_State(*c.state);
+    ASSERT_EQ(Frame(), 1);
+    const int lit = Lit(0) + Lit(1);
+    if (c.brush) {
+      EXPECT_GT(lit, 0) << "the brush drawn";
+    } else {
+      EXPECT_EQ(lit, 0) << "no brush where the hand was last seen";
+    }
   }
   ASSERT_EQ(vr_->Ctrl_Close(), 1);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "platform/headset/headset_sim.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "tests/plugins/vr_sculpt/vr_world.h"
+#include "tests/testkit/patience.h"
 #include "vr/modes/common/vr_keys.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
@@ -285,10 +287,14 @@ TEST_F(Vr_Touch, PaintTriggerStartsAndEndsStrokes) {
   } cases[] = {
       {4,
        {0.15f, 0.12f, 0.05f},
-       {vr_request::Stroke_Start | vr_request::Paint, vr_request::Paint, vr_request::Stroke_End}},
-      {8, {0.09f, 0.11f, 0.0f}, {0, vr_request::Stroke_Start | vr_request::Paint, vr_request::Stroke_End}},
-      {1, {0.15f, 0.5f, 0.85f, 0.3f, 0.15f},
-       {0, 0, vr_request::Stroke_Start | vr_request::Paint, vr_request::Paint, vr_request::Stroke_End}},
+       {vr_request::Stroke_Start | vr_request::Paint, vr_request::Paint, vr_request::Stroke_End | vr_request::Paint}},
+      {8,
+       {0.09f, 0.11f, 0.0f},
+       {0, vr_request::Stroke_Start | vr_request::Paint, vr_request::Stroke_End | vr_request::Paint}},
+      {1,
+       {0.15f, 0.5f, 0.85f, 0.3f, 0.15f},
+       {0, 0, vr_request::Stroke_Start | vr_request::Paint, vr_request::Paint,
+        vr_request::Stroke_End | vr_request::Paint}},
   };
   const std::uint32_t watched = vr_request::Stroke_Start | vr_request::Stroke_End | vr_request::Stroke_Steps;
   vr_scene::Tool_Fresh = true;  // a brush drawn
@@ -329,7 +335,7 @@ TEST_F(Vr_Touch, PaintTriggerStartsAndEndsStrokes) {
   t.buttons = 0;
   request_.Clear(~vr_request::Run);
   EXPECT_EQ(Touch(t), 1);
-  EXPECT_EQ(request_.Word() & watched, vr_request::Stroke_End);
+  EXPECT_EQ(request_.Word() & watched, vr_request::Stroke_End | vr_request::Restore);
   EXPECT_EQ(Edit_Mode(), 1);
   // A busy menu starts no stroke.
   Menu_Flag() = 0x190;
@@ -337,6 +343,78 @@ TEST_F(Vr_Touch, PaintTriggerStartsAndEndsStrokes) {
   EXPECT_EQ(Touch(Touch_Input{}), 1);
   EXPECT_EQ(Touch(t), 1);
   EXPECT_EQ(request_.Word() & watched, 0u);
+}
+
+// A stroke's start and end carry the brush's place in their own frame (the
+// hand's pose of that frame, not the brush drawn in the one before), the
+// end comes with the stroke's last step, a start waits while the edit
+// worker has not taken the last stroke's end (one pass takes one stroke),
+// and a press with no brush in sight starts the stroke where it comes into
+// sight; the brush goes with the hand that holds it.
+TEST_F(Vr_Touch, AStrokesEdgesCarryTheBrushOfTheirOwnFrame) {
+  constexpr float None = -1.0f;
+  const struct {
+    const char* why;
+    float x, trigger;
+    bool in_sight, tracked, taken;  // a brush drawn before; the right hand tracked; the worker took the word
+    std::uint32_t bits;
+    float start_x, end_x;  // the places noted, None for none
+  } frames[] = {
+      {"parked", 0.0f, 0.0f, true, true, true, 0, None, None},
+      {"the press in the frame the hand arrives", 0.1f, 1.0f, true, true, true,
+       vr_request::Stroke_Start | vr_request::Paint, 0.1f, None},
+      {"a move", 0.2f, 1.0f, true, true, true, vr_request::Paint, None, None},
+      {"the release with its step", 0.3f, 0.0f, true, true, false, vr_request::Stroke_End | vr_request::Paint,
+       None, 0.3f},
+      {"a press before the worker took the end", 0.4f, 1.0f, true, true, true,
+       vr_request::Stroke_End | vr_request::Paint, None, None},
+      {"the start once it did, from the press", 0.5f, 1.0f, true, true, true,
+       vr_request::Stroke_Start | vr_request::Paint, 0.4f, None},
+      {"the release", 0.6f, 0.0f, true, true, true, vr_request::Stroke_End | vr_request::Paint, None, 0.6f},
+      {"a press with no brush in sight", 0.7f, 1.0f, false, true, true, 0, None, None},
+      {"the brush in sight", 0.8f, 1.0f, true, true, true, vr_request::Stroke_Start | vr_request::Paint, 0.8f, None},
+      {"the hand lost: the step waits for the brush", 0.9f, 1.0f, true, false, true, vr_request::Paint, None, None},
+      {"the release out of sight: the end alone", 0.9f, 0.0f, true, false, true, vr_request::Stroke_End, None,
+       None},
+  };
+  const std::uint32_t watched = vr_request::Stroke_Start | vr_request::Stroke_End | vr_request::Stroke_Steps;
+  vr_touch::Touch_Reset();
+  Edit_Mode() = 2;
+  request_.Clear(~vr_request::Run);
+  {
+    // What an earlier stroke of the process left noted is no concern here.
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+    ASSERT_TRUE(hold.Held());
+    vr_scene::Tool_Pose left;
+    (void)vr_scene::Stroke_Pose_Take(false, &left);
+    (void)vr_scene::Stroke_Pose_Take(true, &left);
+  }
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.why);
+    vr_scene::Tool_Fresh = f.in_sight;
+    Headset_Sim_State at;
+    at.hand[1].position.x = f.x;
+    if (!f.tracked) at.hand_status[1] = 0;
+    Touch_Input t;
+    t.index[1] = f.trigger;
+    EXPECT_EQ(Touch(t, &at), 1);
+    EXPECT_EQ(request_.Word() & watched, f.bits);
+    EXPECT_EQ(bool(vr_scene::Tool_Fresh), f.in_sight && f.tracked);
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+    ASSERT_TRUE(hold.Held());
+    if (f.in_sight && f.tracked) {
+      EXPECT_NEAR(vr_scene::Tool_Matrix[3][0], f.x, 1e-6) << "the brush of this frame";
+    }
+    for (const bool end : {false, true}) {
+      vr_scene::Tool_Pose noted;
+      const float x = end ? f.end_x : f.start_x;
+      ASSERT_EQ(vr_scene::Stroke_Pose_Take(end, &noted), x != None) << (end ? "release" : "press");
+      if (x != None) {
+        EXPECT_NEAR(noted.tool[3][0], x, 1e-6) << (end ? "release" : "press");
+      }
+    }
+    if (f.taken) request_.Clear(~vr_request::Run);
+  }
 }
 
 // What each editing level leaves of the default bindings, seen through the
@@ -354,6 +432,7 @@ TEST_F(Vr_Touch, EditingLevelsStripTheBindings) {
   float* radius = Var<float>("$CUDA_EDIT_RADIUS");
   std::uint8_t* restore = Var<std::uint8_t>("$SCULPT_RESTORE");
   ASSERT_NE(restore, nullptr);
+  vr_scene::Tool_Fresh = true;  // a brush drawn: a stroke starts where it is
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
     ASSERT_EQ(Line("VR: edit " + std::to_string(c.level)), 1);
@@ -454,6 +533,36 @@ TEST_F(Vr_Touch, SculptingFrameRunsTheHandler) {
   EXPECT_FLOAT_EQ(*radius, 10.2f);
   EXPECT_EQ(vr_->Ctrl_Close(), 1);
   EXPECT_TRUE(Headset_Sim_Misuse().empty());
+}
+
+// A stroke the close cut short, its trigger still held, ends with its
+// session: in the next one the held trigger begins a stroke of its own,
+// whose start reaches the edit worker (which frees the preview's colours
+// and opens the stroke's undo record), not steps of the old one without a
+// start.
+TEST_F(Vr_Touch, AStrokeTheCloseCutShortEndsWithItsSession) {
+  ovr_Destroy(session_);
+  session_ = nullptr;
+  ovr_Shutdown();
+  const std::uint32_t stroke_start = (CUDA_UPDATE_FREE | CUDA_UPDATE_COLOR).bits;
+  const auto started = [&] {
+    const std::vector<std::uint32_t> c = Codes();
+    return std::find(c.begin(), c.end(), stroke_start) != c.end();
+  };
+  Group(1.0f, 0.0f, 0.0f, 1.0f);
+  *Var<std::uint8_t>("$VR_BOX") = 0;  // the ray on no panel: the brush in sight
+  Headset_Sim_State held;
+  held.input.index_trigger[1] = 1.0f;
+  Headset_Sim_Set_State(held);  // through both sessions
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    Clear();
+    ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(20000 * testkit::Patience()));
+    while (!started() && std::chrono::steady_clock::now() < limit) ASSERT_EQ(Frame(), 1);
+    EXPECT_TRUE(started()) << "the stroke's start reached the edit worker";
+    ASSERT_EQ(vr_->Ctrl_Close(), 1);
+  }
 }
 
 // A runtime that tells a controller's aim from its grip (OpenXR): the hand

@@ -463,6 +463,17 @@ TEST_F(Volume_Frame, TheBrushCountsAsDrawnOnlyWhileEditingShowsIt) {
   *vv::Vr.edit = 0x10;  // only the low four bits say editing
   ASSERT_EQ(Volume_Frame_Draw(), 1);
   EXPECT_FALSE(vr_scene::Tool_Fresh);
+  // Editing on, but the controller that holds the brush gone: the brush
+  // went with it.
+  *vv::Vr.edit = 2;
+  Headset_Sim_State gone;
+  gone.input.controller_type = HEADSET_CONTROLLER_LEFT;
+  Headset_Sim_Set_State(gone);
+  ASSERT_EQ(Volume_Frame_Draw(), 1);
+  EXPECT_FALSE(vr_scene::Tool_Fresh);
+  Headset_Sim_Set_State(Headset_Sim_State{});
+  ASSERT_EQ(Volume_Frame_Draw(), 1);
+  EXPECT_TRUE(vr_scene::Tool_Fresh);
 }
 
 // The controllers reach the volume mode's frame: the menu button opens and

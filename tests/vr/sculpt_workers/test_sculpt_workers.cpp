@@ -17,6 +17,7 @@
 #include "gpu/access/access_hold.h"
 #include "tests/testkit/priority.h"
 #include "tests/vr/sculpt_workers/workers_world.h"
+#include "tests/vr/stroke_frames.h"
 
 namespace {
 
@@ -192,6 +193,28 @@ TEST(Sculpt_Workers, AStrokeRemovesThePlacesBetweenTwoPassesFarApart) {
   for (int z = 3; z <= 11; ++z) EXPECT_EQ(world.Car_Tag(8, 8, z), 0x11) << "z " << z;
   EXPECT_EQ(world.Car_Tag(8, 8, 1), 0x01);
   EXPECT_EQ(world.Car_Tag(8, 11, 7), 0x01) << "nothing beside the path";
+}
+
+// Strokes played frame by frame through the controller handler: wherever
+// the press and the release fall among the frames and the worker's passes
+// (a flick within one frame, a release one frame after the last move, a
+// press in the frame the hand arrives, passes frames late), a stroke
+// removes exactly the voxels within the brush of its line from the press
+// place to the release place.
+TEST(Sculpt_Workers, AStrokeRemovesTheTubeFromItsPressToItsReleaseAtEveryFrameBoundary) {
+  for (const vrstroke::Row& row : vrstroke::Rows()) {
+    SCOPED_TRACE(row.why);
+    Workers_World world(1, 0x01);
+    ASSERT_EQ(world.Start(), 2);
+    vrstroke::Stroke_Frames frames(world.step.w.vars, world.workers, &world.window, sculpt::S.session);
+    ASSERT_TRUE(frames.Begin(row));
+    const std::vector<std::uint8_t> before = world.step.Car_Tags();
+    for (std::size_t f = 0; f < row.frames.size(); ++f) ASSERT_TRUE(frames.Play(row.frames[f])) << "frame " << f;
+    ASSERT_TRUE(frames.Finish());
+    EXPECT_TRUE(vrstroke::Changed_Exactly(before, world.step.Car_Tags(), world.step.side, row.strokes,
+                                          vrstroke::Stroke_Frames::Radius));
+    EXPECT_EQ(Undo_Undo_Enable(), int(row.strokes.size())) << "one undo command a stroke";
+  }
 }
 
 TEST(Sculpt_Workers, TheControllerVibratesOnlyWhileHapticIsOn) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/testkit/priority.h"
+#include "tests/vr/stroke_frames.h"
 #include "tests/vr/volume_edit/volume_workers_world.h"
 #include "vr/modes/volume/volume_vr_thread.h"
 
@@ -258,7 +259,9 @@ TEST(Volume_Edit_Workers, AStrokeFillsItsWholeLineWhateverPlacesThePassesFind) {
   const auto note = [](bool end) {
     mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
     ASSERT_TRUE(hold.Held());
-    vr_scene::Stroke_Pose_Note(end);
+    vr_scene::Stroke_Place place;
+    place.seen = vr_scene::Tool_Pose_Take(&place.pose);
+    vr_scene::Stroke_Pose_Note(end, place);
   };
   brush_at(3, 3, 4);
   note(false);
@@ -273,5 +276,26 @@ TEST(Volume_Edit_Workers, AStrokeFillsItsWholeLineWhateverPlacesThePassesFind) {
   EXPECT_EQ(world.Car_Tag(5, 5, 7), 0x00) << "the strokes are not joined";
 }
 
-}  // namespace
+// Strokes played frame by frame through the controller handler: wherever
+// the press and the release fall among the frames and the worker's passes
+// (a flick within one frame, a release one frame after the last move, a
+// press in the frame the hand arrives, passes frames late), a stroke fills
+// exactly the voxels within the brush of its line from the press place to
+// the release place.
+TEST(Volume_Edit_Workers, AStrokeFillsTheTubeFromItsPressToItsReleaseAtEveryFrameBoundary) {
+  for (const vrstroke::Row& row : vrstroke::Rows()) {
+    SCOPED_TRACE(row.why);
+    Workers_World world(2, 0x00);
+    ASSERT_EQ(world.Start(), 2);
+    vrstroke::Stroke_Frames frames(world.edit.step.w.vars, volume_vr::Request(), &world.window, nullptr);
+    ASSERT_TRUE(frames.Begin(row));
+    const std::vector<std::uint8_t> before = world.edit.step.Car_Tags();
+    for (std::size_t f = 0; f < row.frames.size(); ++f) ASSERT_TRUE(frames.Play(row.frames[f])) << "frame " << f;
+    ASSERT_TRUE(frames.Finish());
+    EXPECT_TRUE(vrstroke::Changed_Exactly(before, world.edit.step.Car_Tags(), world.edit.step.side, row.strokes,
+                                          vrstroke::Stroke_Frames::Radius));
+    EXPECT_EQ(Undo_Undo_Enable(), int(row.strokes.size())) << "one undo command a stroke";
+  }
+}
 
+}  // namespace

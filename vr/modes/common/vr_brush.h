@@ -64,6 +64,14 @@ std::vector<std::uint8_t> VR_Disk_Perlin(int index);
 // get the first translation alone.
 Matrix_4x4 VR_Tool_Transform(const Matrix_4x4& hand, std::uint8_t shape, float radius);
 
+// [drawing thread] The hand that holds the brush: 0 the left controller (a
+// left-handed user's, `$VR_HANDEDNESS` not 0), 1 the right one.
+int VR_Tool_Hand();
+// [drawing thread] Where the brush is in the room now: VR_Tool_Transform of
+// the matrix of the hand that holds it, with `$CUDA_EDIT_SHAPE` and
+// `$CUDA_EDIT_RADIUS`. The drawing and the controller handler place it alike.
+Matrix_4x4 VR_Tool_Place();
+
 // [any thread] The two spin angles in degrees at display time t (seconds):
 // sin(t / 28.5)·900 and sin(t / 34.3)·1440. The same for both eyes.
 struct Spin {
@@ -86,7 +94,9 @@ Colour VR_Tool_Colour(Look look, std::uint16_t edit_mode, float pressure, std::u
 
 // [drawing thread] The brush for one eye (the eye index is not used):
 // writes `Tool_Matrix` under the VR region, loads it as the model-view
-// and draws the look of `$CUDA_EDIT_SHAPE`. 1.
+// and draws the look of `$CUDA_EDIT_SHAPE`. While the hand that holds it is
+// not shown (its controller gone or not tracked) nothing is drawn and
+// `Tool_Fresh` is cleared: the brush goes with the hand. 1.
 int VR_Draw_Tool(int eye, double display_time);
 // [drawing thread, the context current] Deletes the brush's textures and
 // buffers so the next session makes them again (those of another context

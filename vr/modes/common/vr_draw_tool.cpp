@@ -56,6 +56,15 @@ Matrix_4x4 VR_Tool_Transform(const Matrix_4x4& hand, std::uint8_t shape, float r
   return m;
 }
 
+int VR_Tool_Hand() { return Tool_Value(vr_vars::handedness.Get(), std::uint8_t{0}) != 0 ? 0 : 1; }
+
+Matrix_4x4 VR_Tool_Place() {
+  const std::uint8_t shape = Tool_Value(cuda_vars::edit_shape.Get(), std::uint8_t{0});
+  const float radius = Tool_Value(cuda_vars::edit_radius.Get(), 0.0f);
+  return VR_Tool_Transform(VR_Tool_Hand() == 0 ? vr_scene::Hand_Matrix_Left : vr_scene::Hand_Matrix_Right, shape,
+                           radius);
+}
+
 Spin VR_Tool_Spin(double t) {
   return {float(std::sin(t / 28.5)) * 900.0f, float(std::sin(t / 34.3)) * 1440.0f};
 }
@@ -108,14 +117,18 @@ Colour VR_Tool_Colour(Look look, std::uint16_t edit_mode, float pressure, std::u
 
 int VR_Draw_Tool(int, double display_time) {
   Error_Fct(hwnd, Level_Trace_4, "in VR_Draw_Tool()");
+  if (!vr_scene::Hand_Shown[VR_Tool_Hand()]) {
+    // The hands are not drawn where their controllers were last seen, and
+    // neither is the brush one of them holds; the edit worker waits for the
+    // next brush drawn.
+    vr_scene::Tool_Fresh = false;
+    return 1;
+  }
   const std::uint8_t shape = Tool_Value(cuda_vars::edit_shape.Get(), std::uint8_t{0});
-  const float radius = Tool_Value(cuda_vars::edit_radius.Get(), 0.0f);
-  const bool left = Tool_Value(vr_vars::handedness.Get(), std::uint8_t{0}) != 0;
   // The controllers' poses are written on this thread; the edit worker
   // reads the result under the region. A hold that timed out leaves the
   // worker's copy as it was, and the brush is drawn all the same.
-  const Matrix_4x4 tool =
-      VR_Tool_Transform(left ? vr_scene::Hand_Matrix_Left : vr_scene::Hand_Matrix_Right, shape, radius);
+  const Matrix_4x4 tool = VR_Tool_Place();
   {
     mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "VR_Draw_Tool");
     if (hold.Held()) {

@@ -31,8 +31,9 @@ inline constexpr std::uint32_t View_Changed = 0x800;        // light or view cha
 // worker's.
 inline constexpr std::uint32_t Edit_Work = 0xFC;
 inline constexpr std::uint32_t Refresh_Work = Refresh | Preview_Changed | Edit_Changed;  // 0x700
-// The step bits of a stroke, cleared by the controller handler at the start
-// of every frame and set again while the trigger is held.
+// The step bits of a stroke, cleared by the controller handler in every
+// frame and set again while the trigger is held; the release's step is
+// set with the stroke's end and stays until the edit worker takes both.
 inline constexpr std::uint32_t Stroke_Steps = Paint | Restore;
 
 static_assert(((Stroke_Start | Stroke_End | Preview | Paint | Restore) & ~Edit_Work) == 0);

@@ -29,9 +29,10 @@ bool stroke_noted[2] = {false, false};
 
 }  // namespace
 
-void Stroke_Pose_Note(bool end) {
+void Stroke_Pose_Note(bool end, const Stroke_Place& place) {
   const int i = end ? 1 : 0;
-  stroke_noted[i] = Tool_Pose_Take(&stroke_pose[i]);
+  stroke_pose[i] = place.pose;
+  stroke_noted[i] = place.seen;
 }
 
 bool Stroke_Pose_Take(bool end, Tool_Pose* pose) {

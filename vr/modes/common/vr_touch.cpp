@@ -1,5 +1,5 @@
 // One frame of the Touch controllers: the controls through the bindings,
-// then the actions in a fixed order (brush, stroke, scale, sampling, grab,
+// then the actions in a fixed order (brush, scale, sampling, grab, stroke,
 // frame steps, undo and redo, menu).
 #include "vr/modes/common/vr_touch.h"
 
@@ -15,6 +15,7 @@
 #include "core/model/undo_ring.h"
 #include "core/model/window_record.h"
 #include "core/services/script_engine.h"
+#include "vr/modes/common/vr_brush.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/common/vr_touch_internal.h"
@@ -120,39 +121,95 @@ void VR_Hand_Poses(unsigned connected, const Headset_Tracking& tracking) {
 
 namespace {
 
-// Starts and ends strokes, and asks for one step in every frame of one.
-void Stroke(const Host& host, const Bound& b, State& st) {
-  std::uint8_t s = st.paint_state;
-  if (st.press[Action_Paint] != 0 && (Shared_Load(b.menu_flag) & vr_vars::Menu_Busy) == 0)
-    s = std::uint8_t(Shared_Load(b.restore) + 1);
-  if (st.release[Action_Paint] != 0 || st.release[Action_Erase] != 0) s = 0;
-  st.paint_state = s;
-  host.request->Clear(vr_request::Stroke_Steps);
-  if (s != 0) {
-    Shared_Store(b.edit_pressure, std::max(st.value[Action_Paint], 0.1f));
-    if (st.stroke_on == 0) {
-      // The start and the kind reach the edit worker together.
-      mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Region_Stroke);
-      if (hold.Held()) {
-        vr_scene::Stroke_Pose_Note(false);
-        host.request->Set(vr_request::Stroke_Start);
-        (void)Shared_Set_Bits(b.edit_mode, s == 2 ? Stroke_Restore : Stroke_Paint);
-        st.stroke_on = 1;
-      }
-    }
-    // No step without its start: a start whose region timed out is tried
-    // again next frame.
-    if (st.stroke_on != 0) host.request->Set(s == 2 ? vr_request::Restore : vr_request::Paint);
-    return;
+std::uint32_t Step_Of(std::uint8_t kind) { return kind == 2 ? vr_request::Restore : vr_request::Paint; }
+
+// Where the brush is in this frame: the place the eyes draw it after this
+// handler (the hand's pose of this frame, with its shape and size and
+// through this frame's grab), not the brush drawn in the frame before.
+// Not seen while no brush is in sight: none drawn since it went out of
+// sight, or the hand that holds it gone, which takes the brush with it.
+vr_scene::Stroke_Place Brush_Here() {
+  vr_scene::Stroke_Place here;
+  if (!vr_scene::Hand_Shown[vr_brush::VR_Tool_Hand()]) {
+    vr_scene::Tool_Fresh = false;
+    return here;
   }
-  Shared_Store(b.edit_pressure, 0.1f);
-  if (st.stroke_on == 0) return;
+  if (!vr_scene::Tool_Fresh) return here;
+  here.pose.tool = vr_brush::VR_Tool_Place();
+  here.pose.grab = vr_scene::Grab_Matrix;
+  here.pose.place = vr_scene::Place_Matrix;
+  here.seen = true;
+  return here;
+}
+
+void Edge_Push(State& st, std::uint8_t end, std::uint8_t kind, const vr_scene::Stroke_Place& place) {
+  Stroke_Edge& e = st.edges[st.edge_nb++];
+  e.end = end;
+  e.kind = kind;
+  e.place = place;
+}
+
+// Hands the edges over in order, with the brush of this frame and the
+// step of a stroke under way, in one hold: the edit worker takes a start
+// with its place and first step, and an end with its place and last step.
+void Stroke_Send(const Host& host, const Bound& b, State& st, const vr_scene::Stroke_Place& here) {
   mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Region_Stroke);
-  if (!hold.Held()) return;
-  vr_scene::Stroke_Pose_Note(true);
-  host.request->Set(vr_request::Stroke_End);
-  (void)Shared_Clear_Bits(b.edit_mode, std::uint16_t(0xFF00));
-  st.stroke_on = 0;
+  if (!hold.Held()) return;  // all of it tried again next frame
+  if (here.seen) vr_scene::Tool_Matrix = here.pose.tool;
+  int sent = 0;
+  for (; sent < st.edge_nb; ++sent) {
+    const Stroke_Edge& e = st.edges[sent];
+    if (e.end == 0) {
+      if ((host.request->Word() & vr_request::Stroke_End) != 0) break;
+      vr_scene::Stroke_Pose_Note(false, e.place);
+      host.request->Set(vr_request::Stroke_Start);
+      // The start and the kind reach the edit worker together.
+      (void)Shared_Set_Bits(b.edit_mode, e.kind == 2 ? Stroke_Restore : Stroke_Paint);
+      st.stroke_on = 1;
+    } else {
+      vr_scene::Stroke_Pose_Note(true, e.place);
+      // The release's own step: the pass that takes the end brushes on to
+      // the release place, wherever the last pass left the stroke.
+      host.request->Set(vr_request::Stroke_End | (e.place.seen ? Step_Of(e.kind) : 0u));
+      (void)Shared_Clear_Bits(b.edit_mode, std::uint16_t(0xFF00));
+      st.stroke_on = 0;
+    }
+  }
+  for (int i = sent; i < st.edge_nb; ++i) st.edges[i - sent] = st.edges[i];
+  st.edge_nb -= sent;
+  // No step without its start.
+  if (st.stroke_on != 0 && st.paint_state != 0) host.request->Set(Step_Of(st.paint_state));
+}
+
+// Starts and ends strokes, and asks for one step in every frame of one. A
+// stroke runs from the place of the brush in the frame of its press to its
+// place in the frame of its release; pressed while no brush is in sight it
+// begins where the brush comes into sight, and one that ends before brushes
+// nothing.
+void Stroke(const Host& host, const Bound& b, State& st) {
+  const bool pressed = st.press[Action_Paint] != 0 && (Shared_Load(b.menu_flag) & vr_vars::Menu_Busy) == 0;
+  const bool released = st.release[Action_Paint] != 0 || st.release[Action_Erase] != 0;
+  const vr_scene::Stroke_Place here = Brush_Here();
+  // Another press during the stroke (a second control bound to Paint) takes
+  // the kind again without a new start.
+  if (pressed) st.paint_state = std::uint8_t(Shared_Load(b.restore) + 1);
+  // Room for the start and its end; else the start waits for a later frame.
+  if (st.paint_state != 0 && st.stroke_begun == 0 && here.seen && st.edge_nb + 2 <= Stroke_Edges_Max) {
+    Edge_Push(st, 0, st.paint_state, here);
+    st.stroke_begun = 1;
+  }
+  if (released) {
+    if (st.stroke_begun != 0) Edge_Push(st, 1, st.paint_state, here);
+    st.stroke_begun = 0;
+    st.paint_state = 0;
+  }
+  Shared_Store(b.edit_pressure, st.paint_state != 0 ? std::max(st.value[Action_Paint], 0.1f) : 0.1f);
+  // A step is wanted again in every frame the trigger holds; the step of a
+  // release stays with its end until the edit worker takes them (only this
+  // handler sets the end bit, so it cannot come between the look and the
+  // clear).
+  if ((host.request->Word() & vr_request::Stroke_End) == 0) host.request->Clear(vr_request::Stroke_Steps);
+  Stroke_Send(host, b, st, here);
 }
 
 void Refresh(const Host& host, Dispatch_Word stages) {
@@ -284,7 +341,6 @@ int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
   } else {
     (void)Shared_Clear_Bits(b.edit_mode, Smart_Bit);
   }
-  Stroke(host, b, st);
   if (st.press[Action_Brush_Mode] != 0) {
     // The command writes the whole mode word: the stroke's kind and the
     // smart flag, which this handler owns, are kept through it.
@@ -317,6 +373,9 @@ int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
     (void)Shared_Set_Bits(b.motion_on, vr_vars::Motion_Moved);
     host.request->Set(vr_request::View_Changed);
   }
+  // After what moves or changes the brush in this frame (size, mode,
+  // shape, grab): its press and release places are those the eyes draw.
+  Stroke(host, b, st);
 
   // A step that cannot be made leaves the rest of the frame to run: the
   // undo, redo and menu presses of the same frame still count.

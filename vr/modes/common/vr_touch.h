@@ -6,11 +6,14 @@
 // scale, frame steps through the group, the work volume's sampling, undo
 // and redo, and the menu. The hand poses and pressed parts and the three
 // menu variables the pages read (`$VR_MENU_CLICK`, `$VR_MENU_ON`,
-// `$VR_MENU_SCROLL`) are written here too.
+// `$VR_MENU_SCROLL`) are written here too, and so is the brush's place in
+// the room (`vr_scene::Tool_Matrix`) at the hand's new pose, before the
+// eyes draw it there.
 //
 // Threads: the drawing (GUI) thread only. The stroke bits of the request
-// word and the hand and grab matrices are written while "Critical_Region_VR"
-// is held; the other request bits and the pending stage bits are atomic ORs.
+// word, their places, the brush's place and the hand and grab matrices are
+// written while "Critical_Region_VR" is held; the other request bits and
+// the pending stage bits are atomic ORs.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include "plugins/modes/common/mode_frame.h"
 #include "support/utilcore/matrix4x4.h"
 #include "vr/modes/common/vr_keys.h"
+#include "vr/modes/common/vr_scene.h"
 
 class Vorlan_Window;
 
@@ -32,14 +36,30 @@ struct Host {
   int (*ctrl_update)(std::uint64_t bits) = nullptr;  // the mode's own change handler
 };
 
+// A stroke's start or end on its way to the edit worker: its kind (1
+// paint, 2 restore) and where the brush was in the frame of the press or
+// the release.
+struct Stroke_Edge {
+  std::uint8_t end = 0;
+  std::uint8_t kind = 0;
+  vr_scene::Stroke_Place place;
+};
+// Edges a frame can hold back: the start of a stroke waits while the edit
+// worker has not taken the last one's end, so one pass never takes the
+// ends of two strokes (their places would overwrite each other's).
+inline constexpr int Stroke_Edges_Max = 4;
+
 // The handler's state between frames.
 struct State {
   float value[vr_keys::Action_Nb] = {};  // each action's value this frame
   std::uint8_t held[vr_keys::Action_Nb] = {};
   std::uint8_t press[vr_keys::Action_Nb] = {};    // edges of this frame
   std::uint8_t release[vr_keys::Action_Nb] = {};
-  std::uint8_t paint_state = 0;  // 0 no stroke, 1 paint, 2 restore
-  std::uint8_t stroke_on = 0;    // the stroke's start went to the edit worker
+  std::uint8_t paint_state = 0;  // the trigger holds a stroke: 0 no, 1 paint, 2 restore
+  std::uint8_t stroke_begun = 0;  // that stroke's start is among the edges or went out
+  std::uint8_t stroke_on = 0;    // the stroke's start went to the edit worker, its end not yet
+  Stroke_Edge edges[Stroke_Edges_Max];  // oldest first
+  int edge_nb = 0;
   std::uint8_t grab_state = 0;   // 0 none, 1 with the left pose, 2 with the right one
   std::uint8_t menu_latch = 0;   // the menu click waits for the trigger's release
   Matrix_4x4 grab_ref;
@@ -49,7 +69,10 @@ struct State {
   double start[2] = {0.0, 0.0};
 };
 
-// [gui thread] The state, and back to the start (no stroke, no grab).
+// [gui thread] The state, and back to the start (no stroke, no grab, no
+// control held). Each session starts there: a stroke or grab the last
+// session's close cut short (its edit worker went with it) does not reach
+// into the new one, where a trigger still held begins a stroke of its own.
 const State& Touch_State();
 void Touch_Reset();
 

@@ -23,6 +23,7 @@
 #include "vr/modes/common/vr_mode_start.h"
 #include "vr/modes/common/vr_page_worker.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_touch.h"
 #include "vr/modes/common/vr_vars.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_state.h"
@@ -169,8 +170,9 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   // after every stroke (whose end makes the codes again), not only from the
   // first stroke on.
   (void)Fct_Cuda_Dispatch(sculpt::Open_Colours);
-  // No brush of an earlier session is this session's brush.
+  // No brush, stroke or grab of an earlier session is this session's.
   vr_scene::Tool_Fresh = false;
+  vr_touch::Touch_Reset();
   sculpt::Start_Workers();
   (void)sculpt::Ctrl_Update(sculpt::Own.bits | 0x50);
   (void)Fct_Redraw(sculpt::Draw_Bit, Broadcast_Target::Code(WINDOW_CODE_NONE), nullptr, nullptr);

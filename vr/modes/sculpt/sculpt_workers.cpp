@@ -89,32 +89,23 @@ void Vibrate() {
   (void)ovr_SetControllerVibration(S.session, hand, 0.0f, float(haptic) / 10.0f * VR_Edit_Factor);
 }
 
-// One brush step of the flags taken: preview, paint or restore.
-void Brush_Step(mode_frame::Workers& self, std::uint32_t flags, const Matrix_4x4& tool, const Matrix_4x4& grab,
-                const Matrix_4x4& place, const vr_scene::Tool_Pose* press, Hand_Over& hand_over,
+// The pass's brushes along the stroke's path through the GPU brush step,
+// the changed box handed over, the controller pulsed.
+void Brush_Step(mode_frame::Workers& self, const vr_scene::Pass_Take& take, Hand_Over& hand_over,
                 vr_scene::Stroke_Path& path) {
-  const std::uint8_t value = (flags & vr_request::Restore) != 0 ? VR_EDIT_ERASE
-                             : (flags & vr_request::Paint) != 0 ? VR_EDIT_PAINT
-                                                            : VR_EDIT_PREVIEW;
-  if (value == VR_EDIT_PREVIEW) path.End();
-  if (value == VR_EDIT_PREVIEW && cuda_vars::preview_mode.Load(0) == 0) return;
-  // Without a window there is no view to place the brush in.
-  const Window_Record* view = Window_Record_Of(vr_scene::First_Window());
-  if (view == nullptr) return;
-  // The stroke runs from where its trigger went down.
-  if (press != nullptr && value != VR_EDIT_PREVIEW)
-    path.Reached(vr_scene::Brush_In_Volume(press->tool, press->grab, press->place, *view));
-  const Matrix_4x4 brush = vr_scene::Brush_In_Volume(tool, grab, place, *view);
+  const vr_scene::Pass_Brushes brushes = path.Pass(take, Window_Record_Of(vr_scene::First_Window()));
+  if (brushes.at.empty()) return;
+  const std::uint8_t value = brushes.kind == vr_scene::Brush_Kind::Restore ? VR_EDIT_ERASE
+                             : brushes.kind == vr_scene::Brush_Kind::Paint ? VR_EDIT_PAINT
+                                                                           : VR_EDIT_PREVIEW;
   const std::uint8_t shape = cuda_vars::edit_shape.Load(0);
-  const int n = value == VR_EDIT_PREVIEW ? 1 : path.Brushes(brush);
   bool changed_some = false;
-  for (int i = 1; i <= n; ++i) {
-    if (const Region_3D* changed = Cuda_VR_Edit(path.Brush(brush, i, n), shape, value)) {
+  for (const Matrix_4x4& at : brushes.at) {
+    if (const Region_3D* changed = Cuda_VR_Edit(at, shape, value)) {
       hand_over.box.Add(*changed);
       changed_some = true;
     }
   }
-  if (value != VR_EDIT_PREVIEW) path.Reached(brush);
   if (changed_some) {
     hand_over.bits |= value == VR_EDIT_PREVIEW ? vr_request::Preview_Changed : vr_request::Edit_Changed;
     mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
@@ -194,10 +185,8 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
       self.Pause(10ms);
       continue;
     }
-    std::uint32_t flags = 0;
+    vr_scene::Pass_Take take;
     bool fresh = false;
-    vr_scene::Tool_Pose pose, press;
-    bool has_press = false;
     {
       mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
       if (!hold.Held()) {
@@ -205,11 +194,7 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
         continue;
       }
       hand_over.Deliver(self);
-      fresh = vr_scene::Tool_Pose_Take(&pose);
-      if (fresh) flags = self.Take(vr_request::Edit_Work);
-      // The press and the release places stand for the hand's place now.
-      if ((flags & vr_request::Stroke_Start) != 0) has_press = vr_scene::Stroke_Pose_Take(false, &press);
-      if ((flags & vr_request::Stroke_End) != 0) (void)vr_scene::Stroke_Pose_Take(true, &pose);
+      fresh = vr_scene::Take_Pass(self, vr_request::Edit_Work, &take);
     }
     // No brush drawn since it went out of sight (editing off, a page or a
     // panel under the ray): the requests wait for the next one drawn.
@@ -217,15 +202,13 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
-    if ((flags & vr_request::Stroke_Start) != 0) {
-      path.End();
+    if ((take.flags & vr_request::Stroke_Start) != 0) {
       (void)Fct_Cuda_Dispatch(Stroke_Start_Code);
       if (undo_started == 0) undo_started = VR_Undo_Start();
     }
-    if ((flags & (vr_request::Preview | vr_request::Paint | vr_request::Restore)) != 0)
-      Brush_Step(self, flags, pose.tool, pose.grab, pose.place, has_press ? &press : nullptr, hand_over, path);
-    if ((flags & vr_request::Stroke_End) != 0) {
-      path.End();
+    // The stroke's start, its step and its end along one path.
+    Brush_Step(self, take, hand_over, path);
+    if ((take.flags & vr_request::Stroke_End) != 0) {
       (void)Fct_Cuda_Dispatch(Stroke_End_Code);
       if (undo_started != 0) undo_started = VR_Undo_Stop();
     }

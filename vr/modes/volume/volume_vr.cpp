@@ -31,6 +31,7 @@
 #include "vr/modes/common/vr_mode_start.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_touch.h"
 #include "vr/modes/common/vr_vars.h"
 #include "vr/modes/volume/volume_frame.h"
 #include "vr/modes/volume/volume_state.h"
@@ -171,8 +172,9 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
     volume_vr::Open_Undo();
     return 0;
   }
-  // No brush of an earlier session is this session's brush.
+  // No brush, stroke or grab of an earlier session is this session's.
   vr_scene::Tool_Fresh = false;
+  vr_touch::Touch_Reset();
   volume_vr::Start_Workers();
   (void)Script_Read_Line("%s", volume_texts::Edit_Off_Line);
   volume_vr::Panel_Select();

@@ -122,31 +122,21 @@ struct Hand_Over {
   }
 };
 
-void Brush_Step(mode_frame::Workers& self, std::uint32_t flags, const Matrix_4x4& tool, const Matrix_4x4& grab,
-                const Matrix_4x4& place, const vr_scene::Tool_Pose* press, Hand_Over& hand_over,
+// The pass's brushes along the stroke's path through the GPU brush step.
+void Brush_Step(mode_frame::Workers& self, const vr_scene::Pass_Take& take, Hand_Over& hand_over,
                 vr_scene::Stroke_Path& path) {
-  const std::int8_t action = (flags & vr_request::Restore) != 0 ? VOLUME_EDIT_ERASE
-                             : (flags & vr_request::Paint) != 0 ? VOLUME_EDIT_PAINT
-                                                                : VOLUME_EDIT_PREVIEW;
-  if (action == VOLUME_EDIT_PREVIEW) path.End();
-  if (action == VOLUME_EDIT_PREVIEW && !mode_frame::Preview_On()) return;
-  const Window_Record* view = Window_Record_Of(vr_scene::First_Window());
-  if (view == nullptr) return;
-  // The stroke runs from where its trigger went down.
-  if (press != nullptr && action != VOLUME_EDIT_PREVIEW)
-    path.Reached(vr_scene::Brush_In_Volume(press->tool, press->grab, press->place, *view));
-  const Matrix_4x4 brush = vr_scene::Brush_In_Volume(tool, grab, place, *view);
+  const vr_scene::Pass_Brushes brushes = path.Pass(take, Window_Record_Of(vr_scene::First_Window()));
+  const std::int8_t action = brushes.kind == vr_scene::Brush_Kind::Restore ? VOLUME_EDIT_ERASE
+                             : brushes.kind == vr_scene::Brush_Kind::Paint ? VOLUME_EDIT_PAINT
+                                                                           : VOLUME_EDIT_PREVIEW;
   const std::uint8_t shape = cuda_vars::edit_shape.Load(0);
-  const int n = action == VOLUME_EDIT_PREVIEW ? 1 : path.Brushes(brush);
   bool changed_some = false;
-  for (int i = 1; i <= n; ++i) {
-    const Matrix_4x4 at = path.Brush(brush, i, n);
+  for (const Matrix_4x4& at : brushes.at) {
     if (const Region_3D* changed = Cuda_Volume_Edit(&at, shape, action)) {
       hand_over.box.Add(*changed);
       changed_some = true;
     }
   }
-  if (action != VOLUME_EDIT_PREVIEW) path.Reached(brush);
   if (!changed_some) return;
   hand_over.waiting = true;
   mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
@@ -196,10 +186,8 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
       self.Pause(10ms);
       continue;
     }
-    std::uint32_t flags = 0;
+    vr_scene::Pass_Take take;
     bool fresh = false;
-    vr_scene::Tool_Pose pose, press;
-    bool has_press = false;
     {
       mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
       if (!hold.Held()) {
@@ -207,11 +195,7 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
         continue;
       }
       hand_over.Deliver(self);
-      fresh = vr_scene::Tool_Pose_Take(&pose);
-      if (fresh) flags = self.Take(Edit_Work);
-      // The press and the release places stand for the hand's place now.
-      if ((flags & vr_request::Stroke_Start) != 0) has_press = vr_scene::Stroke_Pose_Take(false, &press);
-      if ((flags & vr_request::Stroke_End) != 0) (void)vr_scene::Stroke_Pose_Take(true, &pose);
+      fresh = vr_scene::Take_Pass(self, Edit_Work, &take);
     }
     // No brush drawn since editing came on: the requests wait for it (the
     // frame draws one within a frame).
@@ -219,15 +203,12 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
-    if ((flags & vr_request::Stroke_Start) != 0) path.End();
-    if ((flags & vr_request::Stroke_Start) != 0 && undo_started == 0) undo_started = Undo_Start();
-    if ((flags & (vr_request::Preview | vr_request::Paint | vr_request::Restore)) != 0)
-      Brush_Step(self, flags, pose.tool, pose.grab, pose.place, has_press ? &press : nullptr, hand_over, path);
-    // The stroke's end is acted on even in a pass whose only brush request
-    // was a preview left out: else its undo record would run on into the
-    // next stroke.
-    if ((flags & vr_request::Stroke_End) != 0) path.End();
-    if ((flags & vr_request::Stroke_End) != 0 && undo_started != 0) undo_started = Undo_Stop();
+    if ((take.flags & vr_request::Stroke_Start) != 0 && undo_started == 0) undo_started = Undo_Start();
+    // The stroke's start, its step and its end along one path; the end is
+    // acted on even in a pass whose only brush request was a preview left
+    // out, else its undo record would run on into the next stroke.
+    Brush_Step(self, take, hand_over, path);
+    if ((take.flags & vr_request::Stroke_End) != 0 && undo_started != 0) undo_started = Undo_Stop();
   }
   // A stroke the close cut short keeps what it changed undoable.
   if (undo_started != 0) undo_started = Undo_Stop();
