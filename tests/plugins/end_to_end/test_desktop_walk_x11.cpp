@@ -2,20 +2,22 @@
 // server without a window manager, a small demo series in the four-window
 // layout `make run` uses. A line typed with the pointer over the console
 // reaches its input line whatever had the keyboard before: after Modes →
-// Threshold at a fresh start (the Modes drop-down stays open over the
-// console, and no pointer move reaches the console under it), and when the
-// program comes up under a pointer that rests where the console appears. A
-// click on an image window while a box waits for its answer leaves the
-// current window as it was; once the box is answered, the first press in
-// another image window makes that one current. With no mode panel open, the
-// open tools' panels lie inside the main window, right below the console.
-// Screenshots and the program's output are kept in the build folder
-// (test-artefacts/desktop_walk/, a folder a test or case).
+// Threshold at a fresh start, when an image window or a tool panel had it
+// (the Modes drop-down stays open over the console, and no pointer move
+// reaches the console under it), and when the program comes up under a
+// pointer that rests where the console appears. A click on an image window
+// while a box waits for its answer leaves the current window as it was;
+// once the box is answered, the first press in another image window makes
+// that one current. With no mode panel open, the open tools' panels lie
+// inside the main window, right below the console. Screenshots and the
+// program's output are kept in the build folder (test-artefacts/
+// desktop_walk/, a folder a test).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,7 +149,13 @@ class Desktop_Walk_X11 : public x11_session::Demo_Test {
     const Window mode = session_.Find("Vorlan-5 Mode Controls", 30);
     return mode != 0 && x11_session::Wait_For([&] { return Geometry(mode).h > 10; }, 60);
   }
-  void Type_After_Choosing_Threshold(const std::string& folder, const char* window);
+  // The window that had the keyboard, found on the running program.
+  using Keyboard_Window = std::function<Window()>;
+  void Type_After_Choosing_Threshold(const std::string& folder, const Keyboard_Window& had_keyboard);
+  Window Inner_Of(const char* frame_name) {
+    const Window frame = session_.Find(frame_name, 30);
+    return frame != 0 ? session_.First_Child(frame) : 0;
+  }
   // The line "Filter: value 0" typed where the pointer is, then checked
   // from the console: it ran (the filter's radius went from its start to
   // the least one), no letter of it ran as a shortcut, and the threshold is
@@ -166,19 +174,17 @@ class Desktop_Walk_X11 : public x11_session::Demo_Test {
   }
 };
 
-// A fresh start, the image window `window` having had the keyboard, Modes
-// → Threshold, and the README's line typed without moving the pointer,
-// which rests over the drop-down's entry, over the console.
-void Desktop_Walk_X11::Type_After_Choosing_Threshold(const std::string& folder, const char* window) {
+// A fresh start, a window of the program having had the keyboard, Modes →
+// Threshold, and the README's line typed without moving the pointer, which
+// rests over the drop-down's entry, over the console.
+void Desktop_Walk_X11::Type_After_Choosing_Threshold(const std::string& folder, const Keyboard_Window& had_keyboard) {
   Start(folder);
   if (IsSkipped() || HasFatalFailure()) return;
-  const Window frame = session_.Find(window, 30);
-  ASSERT_NE(frame, Window{0});
-  const Window inner = session_.First_Child(frame);
-  ASSERT_NE(inner, Window{0});
-  const Walk_Box b = Geometry(inner);
+  const Window keyboard = had_keyboard();
+  ASSERT_NE(keyboard, Window{0}) << Log();
+  const Walk_Box b = Geometry(keyboard);
   session_.Move(b.x + b.w / 2, b.y + b.h / 2);
-  ASSERT_TRUE(x11_session::Wait_For([&] { return Focus() == inner; }, 60)) << Log();
+  ASSERT_TRUE(x11_session::Wait_For([&] { return Focus() == keyboard; }, 60)) << Log();
   const std::size_t from = Text().size();
   ASSERT_NE(Choose_Threshold("modes_drop_down"), Window{0}) << Log();
   ASSERT_TRUE(Mode_Panel_Shown()) << Log();
@@ -197,11 +203,19 @@ void Desktop_Walk_X11::Type_After_Choosing_Threshold(const std::string& folder, 
 }
 
 TEST_F(Desktop_Walk_X11, ALineTypedAfterAModesChoiceReachesTheConsoleAfterASliceWindow) {
-  Type_After_Choosing_Threshold("after_a_slice_window", "Window 4");
+  Type_After_Choosing_Threshold("after_a_slice_window", [&] { return Inner_Of("Window 4"); });
 }
 
 TEST_F(Desktop_Walk_X11, ALineTypedAfterAModesChoiceReachesTheConsoleAfterThe3DWindow) {
-  Type_After_Choosing_Threshold("after_the_3d_window", "Window 1");
+  Type_After_Choosing_Threshold("after_the_3d_window", [&] { return Inner_Of("Window 1"); });
+}
+
+// A tool's panel (opened from the console) had the keyboard.
+TEST_F(Desktop_Walk_X11, ALineTypedAfterAModesChoiceReachesTheConsoleAfterAToolPanel) {
+  Type_After_Choosing_Threshold("after_a_tool_panel", [&] {
+    std::vector<Window> known;
+    return x11_session::Open_Tool_Panel(session_, "2D Gamma", known);
+  });
 }
 
 // The program comes up with the pointer resting where the console appears:
