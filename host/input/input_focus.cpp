@@ -16,6 +16,7 @@
 #include "plugin_api/plugin_contract.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_messages.h"
+#include "platform/window/win_queue.h"
 #include "platform/window/win_window.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
@@ -29,6 +30,7 @@ namespace {
 int Wheel[3] = {0, 0, 0};
 void (*Trace_Setter)(int key) = nullptr;
 void (*Focus_Follower)(bool locked) = nullptr;
+Main_Console_Key_Fct Console_Taker = nullptr;
 
 int Byte_Var(const char* name) {
   auto* v = static_cast<std::uint8_t*>(Model_Variable_Address(name));
@@ -151,6 +153,12 @@ void Main_Focus(Win_Handle window) {
 
 void Main_Focus_Follower_Set(void (*follow)(bool locked)) { Focus_Follower = follow; }
 
+void Main_Console_Keys_Set(Main_Console_Key_Fct take) { Console_Taker = take; }
+
+int Main_Console_Key(unsigned message, Win_WParam wparam, Win_LParam lparam) {
+  return Console_Taker != nullptr && Console_Taker(message, wparam, lparam, Win_Get_Message_Pos()) != 0 ? 1 : 0;
+}
+
 void Main_Trace_Key_Set(void (*set_level)(int key)) { Trace_Setter = set_level; }
 
 int Main_Trace_Key(int key) {
@@ -211,6 +219,7 @@ int Main_Input_Main(Win_Handle window, unsigned message, Win_WParam wparam, Win_
     case WM_KEYDOWN:
     case WM_CHAR:
     case WM_SYSKEYDOWN:
+      if (Main_Console_Key(message, wparam, lparam)) return 1;
       // The toolkit keeps its own key state from what it parses.
       (void)Parse_Keyboard(window, message, wparam, lparam);
       return 1;

@@ -186,7 +186,7 @@ int Main_Input_Ima(Win_Handle window, unsigned message, Win_WParam wparam, Win_L
     case WM_KEYUP:
     case WM_CHAR:
     case WM_SYSKEYDOWN:
-      Key(r, message, wparam, lparam);
+      if (!Main_Console_Key(message, wparam, lparam)) Key(r, message, wparam, lparam);
       return 1;
     case WM_MOUSEMOVE:
       Motion(r, wparam, lparam);

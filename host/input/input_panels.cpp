@@ -191,7 +191,7 @@ int Main_Input_Panel(bool mode, Win_Handle window, unsigned message, Win_WParam 
     case WM_KEYUP:
     case WM_CHAR:
     case WM_SYSKEYDOWN:
-      Key(mode, m, window, message, wparam, lparam, locked);
+      if (!Main_Console_Key(message, wparam, lparam)) Key(mode, m, window, message, wparam, lparam, locked);
       return 1;
     case WM_MOUSEMOVE: {
       const Win_Point p = Pointer(window, lparam);

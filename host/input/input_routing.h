@@ -27,6 +27,22 @@ int Main_Trace_Key(int key);
 // Start-up installs it; NULL: nothing.
 void Main_Focus_Follower_Set(void (*follow)(bool locked));
 
+// What the console does with a key message that reached another of the
+// host's windows: `at` is where the pointer was on the screen as the key
+// was typed; it answers 1 when the key was the console's (the pointer was
+// over it) and it handled it, 0 to leave the key to its window. Start-up
+// installs it; NULL: every window keeps its keys.
+using Main_Console_Key_Fct = int (*)(unsigned message, Win_WParam wparam, Win_LParam lparam, Win_Point at);
+void Main_Console_Keys_Set(Main_Console_Key_Fct take);
+// [gui thread] Offers the key message being handled (taken from the queue:
+// its pointer place is the layer's message position) to the console first.
+// Every key path of the host's windows asks this before it parses the key:
+// keys typed with the pointer over the console are script text, whichever
+// window had the keyboard (it follows the pointer's moves, and none is seen
+// when a drop-down lies over the console or the windows change under a
+// pointer that stays put). 1 when the console took it.
+int Main_Console_Key(unsigned message, Win_WParam wparam, Win_LParam lparam);
+
 // Where the windows keep the module panels, for finding a panel's owner:
 // the stored panel of mode module `index` of `category`, and of the n-th tool
 // with a panel (in the order the tool windows were made). NULL when none is
@@ -117,6 +133,7 @@ int Main_Key_Code(int key);
 // ZCursor_X/ZCursor_Y; (0, 0) takes the cursor position.
 void Main_Set_Cursor_Pos(int x, int y);
 
-// The main window's own key and focus messages: keys only feed the keyboard
-// parser; losing the focus stores the cursor position. 1 when handled.
+// The main window's own key and focus messages: keys typed over the console
+// are its own (Main_Console_Key), the others only feed the keyboard parser;
+// losing the focus stores the cursor position. 1 when handled.
 int Main_Input_Main(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam);

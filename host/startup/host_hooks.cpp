@@ -96,6 +96,7 @@ void Main_Host_Hooks_Install(Host_Hooks& hooks) {
   if (t.write == nullptr) t.write = Main_Text_Write;
   if (t.over == nullptr) t.over = Main_Text_Over;
   Main_Focus_Follower_Set(Focus_Moved);
+  Main_Console_Keys_Set(Main_Text_Key_Typed_Over);
   Main_Panel_Lookup_Set(Main_Window_Panels());
   Main_Trace_Key_Set(Main_Trace_Level);
 }

@@ -56,6 +56,7 @@ void Hide_Submenu(int i) {
 int Help_Key() { return Main_Help_Key(); }
 
 void Key(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
+  if (Main_Console_Key(message, wparam, lparam)) return;
   const int key = Parse_Keyboard(window, message, wparam, lparam);
   if (key == 0) return;
   if (Main_Trace_Key(key)) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/model/model_variables.h"
 #include "core/services/progress_strip.h"
@@ -78,6 +79,39 @@ void Key_Message(Win_Handle window, unsigned message, Win_WParam wparam, Win_LPa
   Main_Text_Key(key);
 }
 
+bool Is_Drop_Down(Win_Handle window) {
+  for (Win_Handle d : Main_Windows.submenu)
+    if (d != nullptr && d == window) return true;
+  return false;
+}
+
+// The text window is what the pointer at `at` is over: the topmost shown
+// window there, but for the drop-downs, which are looked through (the
+// Modes drop-down stays open over the console after a choice).
+bool Text_Window_Under(Win_Point at) {
+  const Win_Handle text = Main_Windows.text;
+  if (text == nullptr) return false;
+  std::vector<Win_Handle> tops(static_cast<std::size_t>(std::max(0, Win_Get_Children(nullptr, nullptr, 0))));
+  const int n = std::min(static_cast<int>(tops.size()), Win_Get_Children(nullptr, tops.data(), int(tops.size())));
+  for (int i = 0; i < n; ++i) {
+    const Win_Handle w = tops[static_cast<std::size_t>(i)];
+    Win_Rect r;
+    if (!Win_Is_Visible(w) || !Win_Get_Window_Rect(w, &r)) continue;
+    if (at.x < r.left || at.x >= r.right || at.y < r.top || at.y >= r.bottom) continue;
+    if (!Is_Drop_Down(w)) return w == text;
+  }
+  return false;
+}
+
+// The console's test of the pointer reads the widget kit's place of it,
+// which only the pointer's moves over the host's windows write: none came
+// when the program started under a pointer at rest, nor over a drop-down.
+// A key typed with the pointer over the text window says where it is.
+void Pointer_At_Key(Win_Point at) {
+  ZCursor_X = at.x;
+  ZCursor_Y = at.y;
+}
+
 }  // namespace
 
 void Main_Text_Layout(Win_Handle window, int width, int height) {
@@ -142,6 +176,14 @@ int Main_Text_Key_From_Menu(int key) {
   const Texts& t = Main_Text_Console;
   if (t.Window == nullptr || (t.Input_State & 1) == 0 || t.Input_Hover != 1) return 0;
   Type(key);
+  return 1;
+}
+
+int Main_Text_Key_Typed_Over(unsigned message, Win_WParam wparam, Win_LParam lparam, Win_Point at) {
+  if (Main_Text_Console.Window == nullptr || !Text_Window_Under(at)) return 0;
+  Pointer_At_Key(at);
+  if (message == WM_KEYDOWN || message == WM_CHAR || message == WM_SYSKEYDOWN)
+    Key_Message(Main_Windows.text, message, wparam, lparam);
   return 1;
 }
 
@@ -245,6 +287,7 @@ Win_Result WndProc_Text(Win_Handle window, unsigned message, Win_WParam wparam, 
     case WM_KEYDOWN:
     case WM_CHAR:
     case WM_SYSKEYDOWN:
+      if (const Win_Point at = Win_Get_Message_Pos(); Text_Window_Under(at)) Pointer_At_Key(at);
       Key_Message(window, message, wparam, lparam);
       return 0;
     case WM_MOUSEMOVE: {

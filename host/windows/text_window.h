@@ -35,6 +35,17 @@ void Main_Text_Key(int key);
 // focus since (the menu bar and its drop-downs take it without showing
 // anything typed); else 0.
 int Main_Text_Key_From_Menu(int key);
+// [gui thread] A key message that reached another of the host's windows
+// (an image window, a panel, the main window, the menu bar or a drop-down),
+// typed with the pointer at `at` on the screen: when the text window was
+// the topmost of the program's windows there, drop-downs of the menu bar
+// looked through, it is the text window's, handled as its own keys are (a
+// key-up does nothing there), and the answer is 1; else 0. The keyboard
+// follows the pointer's moves, and none reaches the console when a
+// drop-down left open lies over it or when it comes under a pointer that
+// stays put. The text window's own keys are typed at their `at` the same
+// way.
+int Main_Text_Key_Typed_Over(unsigned message, Win_WParam wparam, Win_LParam lparam, Win_Point at);
 // [gui thread] Start (non-zero flags) or end a drag at (x, y), y up.
 void Main_Text_Button(int flags, int x, int y);
 // [gui thread] Hover and drag-scrolling.

@@ -105,8 +105,11 @@ Placement_Result Main_Column_Rects(const Placement_Input& in, const Placement_Me
   if (!in.floating) {
     out.text = Rect_Of(x, R.top + in.M + m.fy + m.cap, W, in.T + room);
     out.mode = hm ? Rect_Of(x, out.text.bottom, W, hm) : Rect_Of(x, parked, W, 0);
-    int tool_y = hm ? out.mode.bottom : parked;
-    out.tool = ht ? Rect_Of(x, tool_y, W, ht) : Rect_Of(x, parked, W, 0);
+    // The tools go right below the mode panel's room, which is none without
+    // a mode panel: the room the text window left them ends at the main
+    // window's bottom. Put below the parked mode window instead, they ran
+    // past that bottom by most of their height.
+    out.tool = ht ? Rect_Of(x, out.text.bottom + hm, W, ht) : Rect_Of(x, parked, W, 0);
   } else if (in.was_floating) {
     out.text = Rect_Of(in.text.left, in.text.top, std::max(W, in.text.Width()), std::max(in.text.Height(), in.T + m.b));
     out.mode = Rect_Of(in.mode.left, in.mode.top, std::max(W, in.mode.Width()), hm + m.b);

@@ -559,6 +559,10 @@ class X11_Backend final : public Win_Backend {
     if (base == NoSymbol) base = typed;
     unsigned ch = (k.type == KeyPress && n == 1) ? static_cast<unsigned char>(buf[0]) : 0;
     if (ch == 0x7F) ch = 0;  // Delete types nothing in a character message
+    // A key says where the pointer is as much as a button does: typed under
+    // a pointer that never moved since the program started, it is the only
+    // word of that place.
+    Win_Input_Pointer_Screen(k.x_root, k.y_root);
     Win_Input_Key(static_cast<std::uint32_t>(base), k.type == KeyPress, ch);
   }
 

@@ -94,6 +94,7 @@ int Win_Message_Box(Win_Handle owner, const char* text, const char* caption, uns
     answer = Win_Closed_Box_Answer(flags);  // the screen is gone: nobody can answer
   } else {
     Owner_Block block(owner);
+    Win_Input_Holder drawn_by_backend(nullptr);
     answer = g.backend->Message_Box(owner, body.c_str(), caption != nullptr ? caption : "", flags);
   }
   Record(caption, body, flags, answer);
@@ -122,6 +123,7 @@ Win_File_Answer Win_File_Dialog(Win_Handle owner, const Win_File_Request& reques
   }
   if (!g.lost) {
     Owner_Block block(owner);
+    Win_Input_Holder drawn_by_backend(nullptr);
     answer = g.backend->File_Dialog(owner, request);
   }
   if (answer.chosen && !answer.paths.empty() && request.kind == Win_File_Dialog_Kind::Save)

@@ -40,9 +40,9 @@ Os_Window* Mouse_Target(Os_Window* w, int* x, int* y) {
     Win_Point c = Win_Client_Origin(g.capture);
     *x = g.cursor_pos.x - c.x;
     *y = g.cursor_pos.y - c.y;
-    return g.capture;
+    return g.input_holders.empty() || Win_Takes_Input(g.capture) ? g.capture : nullptr;
   }
-  if (!Win_Enabled_Chain(w)) return nullptr;
+  if (!Win_Takes_Input(w)) return nullptr;
   return w;
 }
 
@@ -97,7 +97,7 @@ void Win_Input_Wheel(Os_Window* w, int delta) {
   Win_Global& g = Win_G();
   if (!Win_Live(w)) return;
   Os_Window* t = g.capture != nullptr && Win_Live(g.capture) ? g.capture : w;
-  if (!Win_Enabled_Chain(t)) return;
+  if (!Win_Takes_Input(t)) return;
   Win_WParam wp = (static_cast<Win_WParam>(static_cast<std::uint16_t>(static_cast<std::int16_t>(delta))) << 16) |
                   Mouse_Keys();
   // Wheel messages carry the cursor position on the screen.
@@ -135,7 +135,7 @@ int Win_Input_Drop(Os_Window* w, std::vector<std::string> paths, int x, int y) {
   screen.y += y;
   Os_Window* t = w;
   while (t != nullptr && !t->accept_files) t = t->parent;
-  if (t == nullptr || !Win_Enabled_Chain(t)) return 0;
+  if (t == nullptr || !Win_Takes_Input(t)) return 0;
   Win_Point o = Win_Client_Origin(t);
   auto* drop = new Win_Drop;
   drop->paths = std::move(paths);

@@ -130,6 +130,10 @@ struct Win_Global {
   std::vector<Os_Window*> all;  // creation order
   std::vector<Os_Window*> top;  // top-level windows, top first
   std::vector<Os_Window*> modal;  // boxes whose modal loops run, outermost first
+  // What holds the input while boxes and dialogs run, innermost last: a
+  // box's window, or NULL for a dialog the backend draws itself.
+  std::vector<Os_Window*> input_holders;
+  Win_Point message_pos;  // where the pointer was when the message last taken was posted
   std::vector<Win_Timer> timers;
   std::uint64_t timer_order = 0;
   Os_Window* focus = nullptr;
@@ -204,6 +208,26 @@ Os_Window* Win_Top_Of(Os_Window* w);
 // the press is taken, not when it arrives: keys typed before the press
 // still reach the window that had the focus when they were typed.
 void Win_Activate_For_Click(Os_Window* w);
+// [gui] Whether pointer, wheel, key and dropped-file input may reach `w`:
+// its window and parents are enabled, and while a box or a dialog runs, it
+// is the innermost one's window or a window that box owns. A box is modal
+// to the whole program, not only to the window that was active when it
+// opened (which may be none, or the console): a click elsewhere must not
+// act behind it.
+bool Win_Takes_Input(const Os_Window* w);
+// [gui] While one lives, only `box` (a box's top-level window) and the
+// windows it owns take input; a NULL box stands for a dialog the backend
+// draws itself, meanwhile none of the layer's windows take input.
+class Win_Input_Holder {
+ public:
+  explicit Win_Input_Holder(Os_Window* box);
+  ~Win_Input_Holder();
+  Win_Input_Holder(const Win_Input_Holder&) = delete;
+  Win_Input_Holder& operator=(const Win_Input_Holder&) = delete;
+
+ private:
+  Os_Window* box_;
+};
 // [gui] The box `w` (a top-level window) runs its modal loop from Begin to
 // End: meanwhile it is stacked above every other top-level window.
 void Win_Modal_Begin(Os_Window* w);

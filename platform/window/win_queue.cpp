@@ -80,7 +80,7 @@ bool Button_Press(unsigned message) {
 Os_Window* Key_Target() {
   Win_Global& g = Win_G();
   Os_Window* t = g.focus != nullptr ? g.focus : g.active;
-  return t != nullptr && Win_Live(t) && Win_Enabled_Chain(t) ? t : nullptr;
+  return t != nullptr && Win_Live(t) && Win_Takes_Input(t) ? t : nullptr;
 }
 
 // One look for a message, in priority order. Answers 1 with *out filled,
@@ -112,8 +112,11 @@ int Take(Win_Msg* out, Win_Handle window, unsigned first, unsigned last, bool re
         continue;
       }
       *out = m;
-      if (remove) g.queue.erase(it);
-      if (remove) Note_Taken(*out);
+      if (remove) {
+        g.queue.erase(it);
+        Note_Taken(*out);
+        g.message_pos = out->pt;
+      }
       found = true;
       break;
     }
@@ -353,11 +356,14 @@ int Win_Modal_Loop(const std::function<bool()>& finished) {
   return 1;
 }
 
+Win_Point Win_Get_Message_Pos() { return Win_Is_Gui_Thread() ? Win_G().message_pos : Win_Point{}; }
+
 int Win_Modal_Loop_Of(Win_Handle window, const std::function<bool()>& finished) {
   if (!Win_Is_Gui_Thread()) return 0;
   struct Box {
     Os_Window* w;
-    explicit Box(Os_Window* window) : w(window) { Win_Modal_Begin(w); }
+    Win_Input_Holder holder;
+    explicit Box(Os_Window* window) : w(window), holder(window) { Win_Modal_Begin(w); }
     ~Box() { Win_Modal_End(w); }
     Box(const Box&) = delete;
     Box& operator=(const Box&) = delete;

@@ -47,6 +47,12 @@ int Win_Discard_Messages(Win_Handle window, unsigned first, unsigned last);
 // (Os_Infinite: no limit). 1 when something arrived, 0 on time-out.
 int Win_Wait_Message(unsigned timeout_ms);
 
+// [gui thread] Where the pointer was on the screen when the message last
+// taken from the queue (Win_Get_Message, or Win_Peek_Message with
+// PM_REMOVE) was posted: for a key, where the pointer was as it was typed,
+// whatever moved since.
+Win_Point Win_Get_Message_Pos();
+
 // [gui thread] Hands the message to its window's procedure; thread messages
 // and dead windows answer 0.
 Win_Result Win_Dispatch_Message(const Win_Msg* msg);
@@ -58,7 +64,9 @@ int Win_Modal_Loop(const std::function<bool()>& finished);
 // [gui thread] Win_Modal_Loop for the box `window` (a shown top-level
 // window): while the loop runs the box stays above every other window of
 // the program, whatever is raised or clicked meanwhile, so that it can
-// always be answered; a box opened from inside it goes above it.
+// always be answered, and only the box and the windows it owns take
+// pointer, key and dropped-file input; a box opened from inside it goes
+// above it and takes the input in its turn.
 int Win_Modal_Loop_Of(Win_Handle window, const std::function<bool()>& finished);
 
 // [any thread] Runs `call` on the GUI thread and waits for it; runs it at

@@ -1,6 +1,7 @@
 // Window classes and window records: relations, styles, geometry, stacking.
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
 
 #include "platform/window/win_internal.h"
@@ -156,6 +157,28 @@ bool Win_Enabled_Chain(const Os_Window* w) {
 Os_Window* Win_Top_Of(Os_Window* w) {
   while (w != nullptr && w->parent != nullptr) w = w->parent;
   return w;
+}
+
+bool Win_Takes_Input(const Os_Window* w) {
+  if (w == nullptr || !Win_Enabled_Chain(w)) return false;
+  const std::vector<Os_Window*>& holders = Win_G().input_holders;
+  if (holders.empty()) return true;
+  const Os_Window* box = holders.back();
+  if (box == nullptr) return false;
+  const Os_Window* top = w;
+  while (top->parent != nullptr) top = top->parent;
+  for (; top != nullptr; top = top->owner)
+    if (top == box) return true;
+  return false;
+}
+
+Win_Input_Holder::Win_Input_Holder(Os_Window* box) : box_(box) { Win_G().input_holders.push_back(box); }
+
+Win_Input_Holder::~Win_Input_Holder() {
+  // Holders end in the reverse order of their start: the innermost is last.
+  std::vector<Os_Window*>& holders = Win_G().input_holders;
+  const auto at = std::find(holders.rbegin(), holders.rend(), box_);
+  if (at != holders.rend()) holders.erase(std::next(at).base());
 }
 
 void Win_Modal_Begin(Os_Window* w) {

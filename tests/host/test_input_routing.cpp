@@ -23,6 +23,7 @@
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
+#include "platform/window/win_synth.h"
 #include "platform/window/win_window.h"
 #include "support/utilcore/identity.h"
 #include "tests/testkit/capture_sink.h"
@@ -185,6 +186,7 @@ class Input_Routing : public ::testing::Test {
     Main_Wheel_Reset();
   }
   void TearDown() override {
+    Main_Console_Keys_Set(nullptr);
     Win_Shutdown();
     hwnd = nullptr;
     Main_General_Windows_Forget();
@@ -207,6 +209,19 @@ class Input_Routing : public ::testing::Test {
   }
   Win_Handle Child(const char* cls, int id, Win_Handle parent = nullptr, int h = 100) {
     return Win_Create_Window(cls, "", WS_CHILD | WS_VISIBLE, 0, 10, 30, 200, h, parent ? parent : hwnd, id, nullptr);
+  }
+  // The mode panel of the current module, the tool's panel and the
+  // User_Tool's.
+  void Make_Panels() {
+    Main_Windows.mode = Child("INPUT TEST MAIN", 0);
+    Main_Windows.tool = Child("INPUT TEST MAIN", 0);
+    Main_Windows.mode_panels[Category_Mode_2D] = static_cast<Win_Handle*>(std::calloc(1, sizeof(Win_Handle)));
+    Main_Windows.mode_panels[Category_Mode_2D][0] = Child("INPUT TEST MODE", 1200, Main_Windows.mode, 40);
+    Main_Windows.tool_panels = static_cast<Win_Handle*>(std::calloc(2, sizeof(Win_Handle)));
+    Main_Windows.tool_panels[0] = Child("INPUT TEST TOOL", 1100, Main_Windows.tool, 40);
+    Main_Windows.tool_panels[1] = Child("INPUT TEST TOOL", 1102, Main_Windows.tool, 40);
+    Main_Windows.tool_panel_nb = 2;
+    Main_Panel_Lookup_Set(Main_Window_Panels());
   }
   std::vector<std::string> Send(Win_Handle w, unsigned m, Win_WParam wp, Win_LParam lp) {
     Log.clear();
@@ -356,16 +371,7 @@ TEST_F(Input_Routing, FocusTellsEveryModuleOnce) {
 }
 
 TEST_F(Input_Routing, PanelLocksAndHelp) {
-  // The mode panel of the current module and the tool's panel.
-  Main_Windows.mode = Child("INPUT TEST MAIN", 0);
-  Main_Windows.tool = Child("INPUT TEST MAIN", 0);
-  Main_Windows.mode_panels[Category_Mode_2D] = static_cast<Win_Handle*>(std::calloc(1, sizeof(Win_Handle)));
-  Main_Windows.mode_panels[Category_Mode_2D][0] = Child("INPUT TEST MODE", 1200, Main_Windows.mode, 40);
-  Main_Windows.tool_panels = static_cast<Win_Handle*>(std::calloc(2, sizeof(Win_Handle)));
-  Main_Windows.tool_panels[0] = Child("INPUT TEST TOOL", 1100, Main_Windows.tool, 40);
-  Main_Windows.tool_panels[1] = Child("INPUT TEST TOOL", 1102, Main_Windows.tool, 40);
-  Main_Windows.tool_panel_nb = 2;
-  Main_Panel_Lookup_Set(Main_Window_Panels());
+  Make_Panels();
   Win_Handle mode_panel = Main_Windows.mode_panels[Category_Mode_2D][0];
   const std::string help = std::to_string(help_code_);
 
@@ -390,6 +396,40 @@ TEST_F(Input_Routing, PanelLocksAndHelp) {
   // A panel of a mode that is not current hears nothing.
   Vorlan_Module_Cur = Module_Cur_None;
   EXPECT_TRUE(Send(mode_panel, WM_LBUTTONDOWN, MK_LBUTTON, At(1, 1)).empty());
+}
+
+// The console's keys: an image window's and a panel's keys are offered to
+// the console first, with the pointer's place as each key was typed; what
+// it takes reaches no module, what it leaves goes on as before.
+Win_Point Console_Point{500, 300};
+std::vector<std::string> Console_Took;
+int Console_Taker(unsigned message, Win_WParam wparam, Win_LParam, Win_Point at) {
+  if (at.x != Console_Point.x || at.y != Console_Point.y) return 0;
+  Console_Took.push_back(std::to_string(message) + " " + std::to_string(wparam));
+  return 1;
+}
+
+TEST_F(Input_Routing, KeysTypedOverTheConsoleAreOfferedToItFirst) {
+  Make_Panels();
+  Main_Console_Keys_Set(Console_Taker);
+  const Win_Handle mode_panel = Main_Windows.mode_panels[Category_Mode_2D][0];
+  for (Win_Handle w : {ima_, area_, mode_panel, Main_Windows.tool_panels[0]}) {
+    for (const bool over : {true, false}) {
+      SCOPED_TRACE(over ? "over the console" : "elsewhere");
+      // The pointer's place as the layer stamps it on the keys.
+      Win_Point at = over ? Console_Point : Win_Point{Console_Point.x + 1, Console_Point.y};
+      ASSERT_EQ(Win_Screen_To_Client(w, &at), 1);
+      ASSERT_EQ(Win_Synth_Mouse_Move(w, at.x, at.y), 1);
+      (void)Win_Discard_Messages(nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE);
+      Log.clear();
+      Console_Took.clear();
+      ASSERT_EQ(Win_Post_Message(w, WM_KEYDOWN, VK_F2, 0), 1);
+      Win_Msg msg;
+      while (Win_Peek_Message(&msg, nullptr, 0, 0, PM_REMOVE)) (void)Win_Dispatch_Message(&msg);
+      EXPECT_EQ(Console_Took.size(), over ? 1u : 0u);
+      EXPECT_EQ(Log.empty(), over) << "the modules heard a key the console took, or none it left";
+    }
+  }
 }
 
 }  // namespace

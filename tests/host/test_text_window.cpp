@@ -10,11 +10,13 @@
 
 #include "core/services/progress_strip.h"
 #include "host/windows/general_windows.h"
+#include "host/windows/menu_bar.h"
 #include "host/startup/host_runtime.h"
 #include "host/windows/text_window.h"
 #include "host/windows/window_placement.h"
 #include "host_test_support.h"
 #include "platform/window/win_input.h"
+#include "platform/window/win_queue.h"
 #include "platform/window/win_synth.h"
 #include "support/utilcore/identity.h"
 #include "tests/testkit/capture_sink.h"
@@ -177,6 +179,69 @@ TEST_F(Text_Window, EmptyLineIsNotRunButThePromptComesBack) {
 TEST_F(Text_Window, TypingWithThePointerOutsideDoesNothing) {
   Pointer_Over_Console(false);
   Type("abc");
+  EXPECT_STREQ(Main_Text_Console.Input_Line, "");
+}
+
+// Keys typed with the pointer over the console are its own, whichever of the
+// host's windows has the keyboard: the main window, the image area, the
+// menu bar, a drop-down left open over the console, or the console itself
+// before any move over it (the program came up under a pointer at rest).
+// No move over the console told it where the pointer is (each move is
+// dropped here, as none comes when a window lies over the console or comes
+// under a pointer that stays put); the keys say it. Over the image area, or
+// over a window that lies on the console, the keys are not the console's.
+TEST_F(Text_Window, KeysTypedOverTheConsoleAreItsWhicheverWindowHasTheKeyboard) {
+  testkit::Capture_Sink sink;
+  Win_Point console{100, 100}, beside{200, 100}, image{30, 300};
+  ASSERT_EQ(Win_Client_To_Screen(text_, &console), 1);
+  ASSERT_EQ(Win_Client_To_Screen(text_, &beside), 1);
+  ASSERT_EQ(Win_Client_To_Screen(hwnd, &image), 1);
+  const Win_Handle modes = Main_Windows.submenu[3];
+  ASSERT_NE(modes, nullptr);
+  Main_Menu_Open(3);
+  ASSERT_EQ(Win_Move_Window(modes, console.x - 20, console.y - 20, 40, 40, 1), 1);
+  struct Case {
+    const char* word;
+    Win_Handle keyboard;
+    Win_Point pointer;
+    bool console_takes;
+  } const cases[] = {
+      {"main", hwnd, beside, true},
+      {"image", Main_Windows.ima, beside, true},
+      {"bar", Main_Windows.menu, beside, true},
+      {"dropdown", modes, console, true},
+      {"itself", text_, beside, true},
+      {"elsewhere", Main_Windows.ima, image, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    Pointer_Over_Console(false);
+    Win_Point pointer = c.pointer;
+    ASSERT_EQ(Win_Screen_To_Client(text_, &pointer), 1);
+    ASSERT_EQ(Win_Synth_Mouse_Move(text_, pointer.x, pointer.y), 1);
+    (void)Win_Discard_Messages(nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE);
+    const std::string line = std::string("echo: typed ") + c.word;
+    for (const char ch : line) ASSERT_EQ(Win_Post_Message(c.keyboard, WM_CHAR, static_cast<unsigned char>(ch), 0), 1);
+    ASSERT_EQ(Win_Post_Message(c.keyboard, WM_KEYDOWN, 0x0D, 0), 1);
+    ASSERT_EQ(Win_Post_Message(c.keyboard, WM_CHAR, '\r', 0), 1);
+    Win_Msg msg;
+    while (Win_Peek_Message(&msg, nullptr, 0, 0, PM_REMOVE)) (void)Win_Dispatch_Message(&msg);
+    EXPECT_EQ(sink.contains(Level_Report, (std::string("typed ") + c.word).c_str()), c.console_takes);
+    EXPECT_STREQ(Main_Text_Console.Input_Line, "");
+  }
+  // A window lying over the console (a floating tool window) hides it from
+  // the keys as from the pointer.
+  const Win_Handle tools = Main_Windows.tool;
+  ASSERT_NE(tools, nullptr);
+  ASSERT_EQ(Win_Move_Window(tools, beside.x - 20, beside.y - 20, 40, 40, 1), 1);
+  ASSERT_EQ(Win_Raise_Window(tools), 1);
+  Win_Point pointer = beside;
+  ASSERT_EQ(Win_Screen_To_Client(text_, &pointer), 1);
+  ASSERT_EQ(Win_Synth_Mouse_Move(text_, pointer.x, pointer.y), 1);
+  (void)Win_Discard_Messages(nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE);
+  ASSERT_EQ(Win_Post_Message(hwnd, WM_CHAR, 'x', 0), 1);
+  Win_Msg msg;
+  while (Win_Peek_Message(&msg, nullptr, 0, 0, PM_REMOVE)) (void)Win_Dispatch_Message(&msg);
   EXPECT_STREQ(Main_Text_Console.Input_Line, "");
 }
 

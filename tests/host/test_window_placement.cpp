@@ -59,6 +59,24 @@ TEST(Window_Placement, DockedWithoutModuleOrToolsParksBothAtTheBottom) {
   Window_Placement_Expect_Rect(r.tool, Window_Placement_R(792, 755, 350, 0), "tool parked");
 }
 
+// Without a mode panel (none open, or a module without one) the tools take
+// the mode panel's room too: they go right below the text window and end at
+// the main window's bottom, whatever their heights.
+TEST(Window_Placement, DockedWithoutAModePanelTheToolsEndAtTheBottom) {
+  for (int height : {45, 122, 300}) {
+    SCOPED_TRACE(height);
+    Placement_Input in = Base();
+    in.hm = 0;
+    in.tools = {{1, height}};
+    bool armed = true;
+    Placement_Result r = Main_Column_Rects(in, Main_Placement_Metrics(), &armed);
+    EXPECT_EQ(r.ht, height);
+    Window_Placement_Expect_Rect(r.mode, Window_Placement_R(792, 755, 350, 0), "mode parked");
+    Window_Placement_Expect_Rect(r.tool, Window_Placement_R(792, 792 - height, 350, height), "tool");
+    EXPECT_EQ(r.text.bottom, r.tool.top);
+  }
+}
+
 TEST(Window_Placement, SwitchToFloatingStacksFromTheBottomNeverAboveT0) {
   Placement_Input in = Base();
   in.floating = true;

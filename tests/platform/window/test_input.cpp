@@ -2,6 +2,7 @@
 // their lparam, key state, drops, cursors and the clipboard.
 #include "platform/window/win_keys.h"
 #include "platform/window/win_metrics.h"
+#include "platform/window/win_queue.h"
 #include "platform/window/win_synth.h"
 #include "window_fixture.h"
 
@@ -228,6 +229,66 @@ TEST_F(Headless, AClickAfterTypingLeavesTheTypedKeysWhereTheyWereTyped) {
   EXPECT_EQ(got[2].window, clicked);
   EXPECT_EQ(Win_Get_Active_Window(), clicked);
   EXPECT_EQ(Win_Get_Focus(), clicked);
+}
+
+// While a box's modal loop runs, the rest of the program takes no input,
+// whether the box has an owner or not: a press on the main window behind it
+// (or its child) is dropped, and so are moves, the wheel, keys aimed at a
+// window behind it and drops; the box and a window it owns still take
+// theirs. After the loop every window takes input again.
+TEST_F(Headless, WhileABoxRunsOnlyItAndWhatItOwnsTakeInput) {
+  Win_Handle main = Make("main");
+  Win_Handle child = Make("child", WS_CHILD | WS_VISIBLE, main, 5, 5, 50, 50);
+  ASSERT_EQ(Win_Set_Style(main, Win_Get_Style(main), Win_Get_Ex_Style(main) | WS_EX_ACCEPTFILES), 1);
+  for (Win_Handle owner : {Win_Handle{nullptr}, main}) {
+    SCOPED_TRACE(owner == nullptr ? "a box of no owner" : "a box owned by the main window");
+    Win_Handle box = Make("box", WS_POPUP | WS_VISIBLE, owner, 400, 400, 100, 60);
+    Win_Handle owned = Make("owned", WS_POPUP | WS_VISIBLE, box, 420, 420, 20, 20);
+    (void)Win_Set_Focus(child);
+    Drain();
+    std::vector<Win_Msg> during;
+    EXPECT_EQ(Win_Modal_Loop_Of(box,
+                                [&] {
+                                  for (Win_Handle w : {main, child}) {
+                                    Win_Synth_Mouse_Button(w, Win_Button::Left, true, 5, 5);
+                                    Win_Synth_Mouse_Button(w, Win_Button::Left, false, 5, 5);
+                                    Win_Synth_Mouse_Move(w, 6, 6);
+                                    Win_Synth_Wheel(w, WHEEL_DELTA);
+                                  }
+                                  Win_Synth_Key('a', true);  // the focus is behind the box
+                                  EXPECT_EQ(Win_Synth_Drop_Files(main, {"/a"}, 5, 5), 0);
+                                  Win_Synth_Mouse_Button(box, Win_Button::Left, true, 5, 5);
+                                  Win_Synth_Mouse_Button(owned, Win_Button::Left, true, 5, 5);
+                                  during = Drain();
+                                  return true;
+                                }),
+              1);
+    ASSERT_EQ(during.size(), 2u) << "input behind the box came through";
+    EXPECT_EQ(during[0].window, box);
+    EXPECT_EQ(during[1].window, owned);
+    Win_Synth_Mouse_Button(main, Win_Button::Left, true, 5, 5);
+    Win_Synth_Mouse_Button(main, Win_Button::Left, false, 5, 5);
+    EXPECT_EQ(Kinds(Drain(main)), (std::vector<unsigned>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    ASSERT_EQ(Win_Destroy_Window(box), 1);
+  }
+}
+
+// A key's message says where the pointer was as the key was typed, once
+// taken, whatever moved since.
+TEST_F(Headless, AKeyKeepsThePointerPlaceItWasTypedAt) {
+  Win_Handle w = Make("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 10, 20, 300, 200);
+  Drain();
+  Win_Synth_Mouse_Move(w, 30, 40);
+  const Win_Point typed_at = Drain().back().pt;
+  Win_Synth_Key('a', true);
+  Win_Synth_Mouse_Move(w, 100, 120);
+  Win_Msg msg;
+  ASSERT_EQ(Win_Peek_Message(&msg, nullptr, 0, 0, PM_REMOVE), 1);
+  ASSERT_EQ(msg.message, unsigned{WM_KEYDOWN});
+  EXPECT_EQ(Win_Get_Message_Pos().x, typed_at.x);
+  EXPECT_EQ(Win_Get_Message_Pos().y, typed_at.y);
+  Drain();
+  EXPECT_NE(Win_Get_Message_Pos().x, typed_at.x);
 }
 
 TEST_F(Headless, KeyStateFollowsTheMessagesTaken) {
