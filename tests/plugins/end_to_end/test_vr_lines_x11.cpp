@@ -62,7 +62,9 @@ TEST_F(Vr_Lines_X11, LinesAModuleAnswersAreNotReportedAsMistakes) {
     const std::string mark = "nobody" + std::to_string(n++);
     Line("VR: " + mark);
     ASSERT_TRUE(x11_session::Wait_For([&] { return Logged("vr: " + mark, from); }, 60)) << Log();
-    if (c.answer[0] != '\0') EXPECT_TRUE(Logged(c.answer, from)) << Log();
+    if (c.answer[0] != '\0') {
+      EXPECT_TRUE(Logged(c.answer, from)) << Log();
+    }
     EXPECT_EQ(Count_From(Lines_Mistake, from), 1u) << "only the line nobody takes\n" << Log();
   }
 }
