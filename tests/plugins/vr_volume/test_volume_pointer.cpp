@@ -82,6 +82,30 @@ class Volume_Pointer_Test : public voltest::Volume_World {
     Aim(float(s.x) + float(s.w) / 2.0f, float(Pointer_Heights[(menu_flag & 0xF) - 1] + 25));
   }
   int Target() const { return VR_Ray_Now().target; }
+  // The mode's window, w x h, in place of the small one, its context current.
+  void Big_Window(int w, int h) {
+    Win_Handle big = layer_.Window(w, h);
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(OpenGL_PixelFormat_RGB(big), 1);
+    (void)OpenGL_Context_Off(handle_, 1);
+    handle_ = big;
+    ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
+    window_.Draw_Handle = handle_;
+  }
+  // Pixels read back (rows bottom-up) kept as vr_volume_pages/`file`.
+  static void Keep(const std::vector<std::uint32_t>& pixels, int w, int h, const std::string& file) {
+#ifdef VORLAN_VR_VOLUME_ARTEFACTS
+    std::vector<std::uint32_t> top_down(pixels.size());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) top_down[std::size_t(h - 1 - y) * w + x] = pixels[std::size_t(y) * w + x];
+    std::filesystem::create_directories(VORLAN_VR_VOLUME_ARTEFACTS);
+    EXPECT_EQ(Canvas_Write_Png_Pixels(top_down.data(), top_down.size(), w, h,
+                                      (std::string(VORLAN_VR_VOLUME_ARTEFACTS) + file).c_str()),
+              1);
+#else
+    (void)pixels, (void)w, (void)h, (void)file;
+#endif
+  }
 
   Cuda_Dispatch_Fct previous_ = nullptr;
 };
@@ -344,13 +368,7 @@ TEST_F(Volume_Pointer_Test, PagesAsDrawnWithTheRampPicture) {
   for (const Shot& shot : {Shot{4, 188, "clip_page.png"}, Shot{2, 471, "volume_page.png"}}) {
     SCOPED_TRACE(shot.file);
     const int W = 640, H = shot.height + 120;
-    Win_Handle big = layer_.Window(W, H);
-    ASSERT_NE(big, nullptr);
-    ASSERT_EQ(OpenGL_PixelFormat_RGB(big), 1);
-    (void)OpenGL_Context_Off(handle_, 1);
-    handle_ = big;
-    ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
-    window_.Draw_Handle = handle_;
+    ASSERT_NO_FATAL_FAILURE(Big_Window(W, H));
     menu_flag = std::uint16_t(0x60 | shot.page);
     ASSERT_EQ(volume_steps::Steps().menu_build(&window_), 1);
     glViewport(0, 0, W, H);
@@ -385,15 +403,7 @@ TEST_F(Volume_Pointer_Test, PagesAsDrawnWithTheRampPicture) {
       for (int x = 0; x < W; ++x) yellow += ogltest::Pixel(x, 70 + 15) == 0xFFFF00u ? 1 : 0;
       EXPECT_GE(yellow, 2) << "the two level marks";
     }
-#ifdef VORLAN_VR_VOLUME_ARTEFACTS
-    std::vector<std::uint32_t> top_down(pixels.size());
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) top_down[std::size_t(H - 1 - y) * W + x] = pixels[std::size_t(y) * W + x];
-    std::filesystem::create_directories(VORLAN_VR_VOLUME_ARTEFACTS);
-    EXPECT_EQ(Canvas_Write_Png_Pixels(top_down.data(), top_down.size(), W, H,
-                                      (std::string(VORLAN_VR_VOLUME_ARTEFACTS) + shot.file).c_str()),
-              1);
-#endif
+    Keep(pixels, W, H, shot.file);
   }
 }
 
@@ -424,14 +434,8 @@ class Volume_Menu_Drawn : public Volume_Pointer_Test {
     const int height = Pointer_Heights[p - 1];
     *w = 640;
     *h = height + 120;
-    Win_Handle big = layer_.Window(*w, *h);
-    EXPECT_NE(big, nullptr);
-    if (big == nullptr) return {};
-    EXPECT_EQ(OpenGL_PixelFormat_RGB(big), 1);
-    (void)OpenGL_Context_Off(handle_, 1);
-    handle_ = big;
-    EXPECT_EQ(OpenGL_Context_On(handle_, 1), 1);
-    window_.Draw_Handle = handle_;
+    Big_Window(*w, *h);
+    if (HasFatalFailure()) return {};
     menu_flag = std::uint16_t(0x60 | p);
     EXPECT_EQ(volume_steps::Steps().menu_build(&window_), 1);
     glViewport(0, 0, *w, *h);
@@ -459,16 +463,7 @@ class Volume_Menu_Drawn : public Volume_Pointer_Test {
     glFinish();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     std::vector<std::uint32_t> pixels = ogltest::Pixels(*w, *h);
-#ifdef VORLAN_VR_VOLUME_ARTEFACTS
-    std::vector<std::uint32_t> top_down(pixels.size());
-    for (int y = 0; y < *h; ++y)
-      for (int x = 0; x < *w; ++x) top_down[std::size_t(*h - 1 - y) * *w + x] = pixels[std::size_t(y) * *w + x];
-    std::filesystem::create_directories(VORLAN_VR_VOLUME_ARTEFACTS);
-    const std::string name = "headset_page_" + std::to_string(p) + ".png";
-    EXPECT_EQ(Canvas_Write_Png_Pixels(top_down.data(), top_down.size(), *w, *h,
-                                      (std::string(VORLAN_VR_VOLUME_ARTEFACTS) + name).c_str()),
-              1);
-#endif
+    Keep(pixels, *w, *h, "headset_page_" + std::to_string(p) + ".png");
     return pixels;
   }
 
