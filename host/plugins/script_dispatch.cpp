@@ -103,9 +103,15 @@ int Main_Float(int nb_arg, char** args) {
   return 1;
 }
 
+// The help request of every command word: no argument, a first argument
+// beginning with "hel" (with case), or the single argument "?".
+bool Help_Asked(int nb_arg, char** args) {
+  if (nb_arg <= 0 || args == nullptr || args[0] == nullptr) return true;
+  return std::strncmp(args[0], "hel", 3) == 0 || (nb_arg == 1 && std::strcmp(args[0], "?") == 0);
+}
+
 int Builtin_Main(int nb_arg, char** args) {
-  if (nb_arg <= 0 || args[0] == nullptr || std::strncmp(args[0], "hel", 3) == 0 ||
-      (nb_arg == 1 && std::strcmp(args[0], "?") == 0)) {
+  if (Help_Asked(nb_arg, args)) {
     Error_Fct(hwnd, Level_Thread, plugins_texts::Main_Commands);
     Error_Fct(hwnd, Level_Thread, plugins_texts::Main_Float_On_Off);
     Error_Fct(hwnd, Level_Thread, plugins_texts::Main_Tool_Tool_Name);
@@ -153,6 +159,7 @@ int Script_Dispatch(char* key, int* nb_arg, char*** args) {
   Error_Fct(hwnd, Level_Trace_3, plugins_texts::In_Script_Dispatch_Key_Nb_Arg, key, *nb_arg);
   if (Flag_Trace != 0) Trace_Line(key, *nb_arg, *args);
 
+  bool offered = false;  // a module of this word saw the line
   for (int category = 0; category < Module_Category_Nb; ++category) {
     for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
       Module_Functions* module = Module_Vorlan_Pt[category][i];
@@ -161,6 +168,7 @@ int Script_Dispatch(char* key, int* nb_arg, char*** args) {
       if (word == nullptr) word = "";
       const std::size_t length = strnlen(word, 255);
       if (strncasecmp(key, word, length < 3 ? length : 3) != 0) continue;
+      offered = true;
       const int result = module->Script_Parse(*nb_arg, *args);
       if (result < 0) return 0;
       if (result > 0) {
@@ -178,6 +186,13 @@ int Script_Dispatch(char* key, int* nb_arg, char*** args) {
   if (Starts(key, "echo", 4)) return Builtin_Echo(*nb_arg, *args);
   if (Starts(key, "main", 4)) return Builtin_Main(*nb_arg, *args);
 
+  // A help request was answered by the help lines of the modules of its
+  // word: each prints its own and answers 0, so that every module sharing
+  // the word (the two headset modes share "VR") shows its part.
+  if (offered && Help_Asked(*nb_arg, *args)) {
+    Error_Fct(hwnd, Level_Trace_3, plugins_texts::Out_Script_Dispatch, key);
+    return 0;
+  }
   // A line nobody takes is a typing mistake or a word of a module that is
   // not loaded: either way the user is told, not left waiting.
   Script_Error(key, *nb_arg, *args);

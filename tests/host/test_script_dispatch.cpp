@@ -38,6 +38,26 @@ TEST_F(Dispatch_Test, ThreeLettersDecideAndZeroPassesOn) {
   EXPECT_EQ(*Var("$FX_READER_PARSED"), 2);
 }
 
+// A module prints its help and answers 0, so that every module of the word
+// shows its own: such a line is no mistake. Any other line nobody takes is.
+TEST_F(Dispatch_Test, AHelpRequestAModuleSawIsNotReported) {
+  Add(Category_System, "fx_passer");  // "reader", answers 0
+  Start();
+  struct Case {
+    const char* word;
+    std::vector<std::string> args;
+    bool reported;
+  };
+  for (const Case& c : {Case{"rea:", {}, false}, Case{"rea:", {"help"}, false}, Case{"reader:", {"hel"}, false},
+                        Case{"rea:", {"?"}, false}, Case{"rea:", {"Help"}, true}, Case{"rea:", {"?", "x"}, true},
+                        Case{"rea:", {"x"}, true}, Case{"zzz:", {"help"}, true}}) {
+    SCOPED_TRACE(std::string(c.word) + (c.args.empty() ? "" : " " + c.args[0]));
+    sink_.clear();
+    EXPECT_EQ(Dispatch(c.word, c.args), 0);
+    EXPECT_EQ(sink_.contains(Level_Thread, "Syntax error"), c.reported);
+  }
+}
+
 TEST_F(Dispatch_Test, NegativeAnswerStopsTheLine) {
   Add(Category_System, "fx_stopper");  // "Rea", answers -1
   Add(Category_Tool, "fx_reader");

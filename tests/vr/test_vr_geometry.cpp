@@ -302,6 +302,23 @@ TEST(Vr_Slider_Math, EmptyRangesAndNonPositiveLogarithmsKeepTheCursorLeft) {
   EXPECT_EQ(Cursor_Offset(0.0f, 1.0f, 10.0f, Scale::Log10, 200, 3, 10), 0);
 }
 
+// A value beyond the range keeps the cursor at that end of its travel (174
+// for the worked slider), not off the track.
+TEST(Vr_Slider_Math, ValuesBeyondTheRangeHoldTheCursorAtItsEnds) {
+  const struct {
+    Scale scale;
+    float min, max, shown;
+    int offset;
+  } cases[] = {
+      {Scale::Linear, 0.0f, 10.0f, 15.0f, 174},     {Scale::Linear, 0.0f, 10.0f, -5.0f, 0},
+      {Scale::Linear, 0.0f, 1000.0f, 1500.0f, 174}, {Scale::Linear, -1024.0f, 3071.0f, -3000.0f, 0},
+      {Scale::Log10, 1.0f, 1000.0f, 5000.0f, 174},  {Scale::Log10, 1.0f, 1000.0f, 0.5f, 0},
+      {Scale::Ln, 1.0f, 1000.0f, 1e6f, 174},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Cursor_Offset(c.shown, c.min, c.max, c.scale, 200, 3, 10), c.offset) << c.shown;
+}
+
 TEST(Vr_Layouts, StripsAndPickers) {
   // A strip 400 x 40 with 3 items: c = 10, a = 120; items at X+10, X+140, X+270.
   const int xs[] = {10, 140, 270};

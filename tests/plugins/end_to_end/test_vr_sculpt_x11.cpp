@@ -3,7 +3,8 @@
 // configuration script (through a macro, since the mode's name has a blank),
 // opens the mode; the 3D window then shows the desktop mirror with its
 // status text; "v" steps the mirror to the left eye and then to the
-// anaglyph, "n" widens it until red and cyan pixels appear; the headset's
+// anaglyph, "n" widens it until red and cyan pixels appear, a fourth "v"
+// turns the mirror off and a fifth brings the right eye back; the headset's
 // frames are written by the simulator; leaving the mode gives the window its
 // own drawing back. Screenshots and the headset frames are kept in the
 // build folder (test-artefacts/vr_sculpt/).
@@ -32,6 +33,13 @@ int Vr_X11_Count(const Picture& p, bool (*keep)(std::uint32_t)) {
 }
 bool Vr_X11_Red(std::uint32_t c) { return (c >> 16 & 0xFF) > 60 && (c >> 8 & 0xFF) == 0 && (c & 0xFF) == 0; }
 bool Vr_X11_Cyan(std::uint32_t c) { return (c >> 16 & 0xFF) == 0 && (c >> 8 & 0xFF) > 60 && (c & 0xFF) > 60; }
+// Lit pixels above the status line at the bottom (the eye's picture).
+int Vr_X11_Lit(const Picture& p) {
+  int n = 0;
+  for (int y = 0; y < p.height - 30; ++y)
+    for (int x = 0; x < p.width; ++x) n += (p.At(x, y) & 0xFFFFFF) != 0;
+  return n;
+}
 
 class Vr_Sculpt_X11 : public vr_demo::Vr_Demo_Test {
  protected:
@@ -68,6 +76,12 @@ TEST_F(Vr_Sculpt_X11, F9OpensTheMirrorItsKeysStepAndWidenItAndLeavingGivesTheWin
     return vr_demo::Mirror_Shown(p) && Vr_X11_Count(p, Vr_X11_Red) > 20 && Vr_X11_Count(p, Vr_X11_Cyan) > 20;
   });
   EXPECT_GT(Vr_X11_Count(anaglyph, Vr_X11_Red), 20);
+  // A fourth "v" turns the mirror off: black but for the status line; the
+  // next one brings the right eye back.
+  ASSERT_TRUE(Key_Until_Logged("v", "MIrror val = 0")) << Log();
+  (void)Seen("mirror_off", [](const Picture& p) { return vr_demo::Mirror_Shown(p) && Vr_X11_Lit(p) == 0; });
+  ASSERT_TRUE(Key_Until_Logged("v", "MIrror val = 1")) << Log();
+  (void)Seen("mirror_right_again", [](const Picture& p) { return vr_demo::Mirror_Shown(p) && Vr_X11_Lit(p) > 0; });
 
   // The headset got frames of both eyes, written every 20th frame.
   EXPECT_TRUE(x11_session::Wait_For(

@@ -153,20 +153,12 @@ int Pages_Lit_Middle(const Picture& p) {
   return n;
 }
 
-// In a picture: the demo volume's bright voxels (near white; the room box
-// the camera also shows is mid grey) and the placed distance's teal.
+// In a picture: the demo volume's voxels in their label's lit, reddish
+// colour (the room box the camera also shows is grey) and the placed
+// distance's teal.
 struct Pages_Shot_Counts {
-  int white = 0, teal = 0;
+  int volume = 0, teal = 0;
 };
-Pages_Shot_Counts Pages_Count(const jpeg_probe::Picture& p) {
-  Pages_Shot_Counts c;
-  for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
-    const int r = p.rgb[i], g = p.rgb[i + 1], b = p.rgb[i + 2];
-    c.white += (r > 220 && g > 220 && b > 220) ? 1 : 0;
-    c.teal += Pages_Teal(r, g, b) ? 1 : 0;
-  }
-  return c;
-}
 
 class Vr_Volume_Pages_X11 : public vr_demo::Vr_Demo_Test {
  protected:
@@ -196,6 +188,15 @@ class Vr_Volume_Pages_X11 : public vr_demo::Vr_Demo_Test {
     std::filesystem::copy_file(frames_ + file, Artefacts() + "headset_" + name + ".png",
                                std::filesystem::copy_options::overwrite_existing, ec);
     return p;
+  }
+  static Pages_Shot_Counts Pages_Count(const jpeg_probe::Picture& p) {
+    Pages_Shot_Counts c;
+    for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+      const int r = p.rgb[i], g = p.rgb[i + 1], b = p.rgb[i + 2];
+      c.volume += Surface_Colour(std::uint32_t(r << 16 | g << 8 | b)) ? 1 : 0;
+      c.teal += Pages_Teal(r, g, b) ? 1 : 0;
+    }
+    return c;
   }
   std::string Picture_Path(int n) const {
     char name[32];
@@ -276,7 +277,7 @@ TEST_F(Vr_Volume_Pages_X11, ADistanceFromThePaletteAndTwoPicturesFromTheCamera) 
   EXPECT_EQ(first.height, 1024);
   EXPECT_EQ(first.components, 3) << "written as RGB, no alpha";
   const Pages_Shot_Counts counts = Pages_Count(first);
-  EXPECT_GT(counts.white, 1536 * 1024 / 50) << "the demo volume is in the picture";
+  EXPECT_GT(counts.volume, 1536 * 1024 / 50) << "the demo volume is in the picture";
   EXPECT_GT(counts.teal, 50) << "the placed distance is in the picture (the camera shows the tools)";
 
   const jpeg_probe::Picture second = Pages_Picture(1);

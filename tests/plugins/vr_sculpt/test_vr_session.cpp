@@ -171,7 +171,8 @@ TEST_F(Vr_Session, RuntimeFailures) {
     Headset_Sim_Fail(c.op, HEADSET_ERROR_GENERAL, "simulated", from, -1);
     EXPECT_EQ(vr_->Ctrl_Open(0), c.open);
     if (c.open == 0) {
-      EXPECT_TRUE(Said(Level_Error, c.line));
+      // The box names the runtime's reason under the operation.
+      EXPECT_TRUE(Said(Level_Error, std::string(c.line) + "\nsimulated"));
       EXPECT_TRUE(Said(Level_Warning, c.line));
       EXPECT_EQ(vr_->Ctrl_Query(), 0) << "no session, so the mode is not open";
       EXPECT_EQ(Delay_Loop.load(), 0);
@@ -188,6 +189,7 @@ TEST_F(Vr_Session, RuntimeFailures) {
         << "a failed submit is written once until a good one";
     if (c.frame == 0) {
       EXPECT_EQ(Said_Count(Level_Error, c.line), 1) << "one box until a frame has its target again";
+      EXPECT_TRUE(Said(Level_Error, std::string(c.line) + "\nsimulated"));
     }
     EXPECT_EQ(vr_->Ctrl_Close(), 1);
   }

@@ -362,7 +362,26 @@ TEST_F(Volume_Mode, HelpPrintsNineLines) {
     EXPECT_EQ(lines, 9);
     EXPECT_TRUE(Said(6, "VR: camera resolution"));
   }
-  EXPECT_EQ(Parse({"camera", "on"}), 0) << "every line goes on to the sculpting mode";
+}
+
+// A line of the mode's own words answers 1, so the host does not take it for
+// a line nobody answered; the help and any other line go on to the
+// sculpting mode, which shares the word. (The settings are left at their
+// defaults: a resolution with one number is refused.)
+TEST_F(Volume_Mode, ItsOwnLinesAnswerOneTheOthersGoOn) {
+  const struct {
+    std::vector<std::string> words;
+    int answer;
+  } cases[] = {
+      {{"camera", "on"}, 1},         {{"camera", "fov", "45"}, 1}, {{"CAMera", "res", "640"}, 1},
+      {{"camera", "room", "on"}, 1}, {{"measure", "on"}, 1},       {{"MEAsure", "ON"}, 1},
+      {{"camera", "zoom"}, 0},       {{"camera"}, 0},              {{"measure", "maybe"}, 0},
+      {{"mirror", "2"}, 0},          {{"help"}, 0},                {{"?"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0] + (c.words.size() > 1 ? " " + c.words[1] : std::string()));
+    EXPECT_EQ(Parse(c.words), c.answer);
+  }
 }
 
 // Without the sculpting mode there are no menu, editing or mirror words:

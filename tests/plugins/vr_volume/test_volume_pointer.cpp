@@ -82,6 +82,30 @@ class Volume_Pointer_Test : public voltest::Volume_World {
     Aim(float(s.x) + float(s.w) / 2.0f, float(Pointer_Heights[(menu_flag & 0xF) - 1] + 25));
   }
   int Target() const { return VR_Ray_Now().target; }
+  // The mode's window, w x h, in place of the small one, its context current.
+  void Big_Window(int w, int h) {
+    Win_Handle big = layer_.Window(w, h);
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(OpenGL_PixelFormat_RGB(big), 1);
+    (void)OpenGL_Context_Off(handle_, 1);
+    handle_ = big;
+    ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
+    window_.Draw_Handle = handle_;
+  }
+  // Pixels read back (rows bottom-up) kept as vr_volume_pages/`file`.
+  static void Keep(const std::vector<std::uint32_t>& pixels, int w, int h, const std::string& file) {
+#ifdef VORLAN_VR_VOLUME_ARTEFACTS
+    std::vector<std::uint32_t> top_down(pixels.size());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) top_down[std::size_t(h - 1 - y) * w + x] = pixels[std::size_t(y) * w + x];
+    std::filesystem::create_directories(VORLAN_VR_VOLUME_ARTEFACTS);
+    EXPECT_EQ(Canvas_Write_Png_Pixels(top_down.data(), top_down.size(), w, h,
+                                      (std::string(VORLAN_VR_VOLUME_ARTEFACTS) + file).c_str()),
+              1);
+#else
+    (void)pixels, (void)w, (void)h, (void)file;
+#endif
+  }
 
   Cuda_Dispatch_Fct previous_ = nullptr;
 };
@@ -344,13 +368,7 @@ TEST_F(Volume_Pointer_Test, PagesAsDrawnWithTheRampPicture) {
   for (const Shot& shot : {Shot{4, 188, "clip_page.png"}, Shot{2, 471, "volume_page.png"}}) {
     SCOPED_TRACE(shot.file);
     const int W = 640, H = shot.height + 120;
-    Win_Handle big = layer_.Window(W, H);
-    ASSERT_NE(big, nullptr);
-    ASSERT_EQ(OpenGL_PixelFormat_RGB(big), 1);
-    (void)OpenGL_Context_Off(handle_, 1);
-    handle_ = big;
-    ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
-    window_.Draw_Handle = handle_;
+    ASSERT_NO_FATAL_FAILURE(Big_Window(W, H));
     menu_flag = std::uint16_t(0x60 | shot.page);
     ASSERT_EQ(volume_steps::Steps().menu_build(&window_), 1);
     glViewport(0, 0, W, H);
@@ -385,15 +403,128 @@ TEST_F(Volume_Pointer_Test, PagesAsDrawnWithTheRampPicture) {
       for (int x = 0; x < W; ++x) yellow += ogltest::Pixel(x, 70 + 15) == 0xFFFF00u ? 1 : 0;
       EXPECT_GE(yellow, 2) << "the two level marks";
     }
-#ifdef VORLAN_VR_VOLUME_ARTEFACTS
-    std::vector<std::uint32_t> top_down(pixels.size());
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) top_down[std::size_t(H - 1 - y) * W + x] = pixels[std::size_t(y) * W + x];
-    std::filesystem::create_directories(VORLAN_VR_VOLUME_ARTEFACTS);
-    EXPECT_EQ(Canvas_Write_Png_Pixels(top_down.data(), top_down.size(), W, H,
-                                      (std::string(VORLAN_VR_VOLUME_ARTEFACTS) + shot.file).c_str()),
-              1);
-#endif
+    Keep(pixels, W, H, shot.file);
+  }
+}
+
+// The menu's pages as the headset's eye draws them: the 3D pass's state
+// (normals normalised), the measuring table drawn first, as each eye draws
+// it before the next eye's menu, then the menu under its millimetre scale,
+// seen square on (panel point (u, v) is pixel (u + 20, v + 70)). On every
+// page the chosen tab shows its white caption on its face; on the VR page
+// the chosen buttons show theirs, the Threshold slider its value under the
+// thumb, and the Haptic Feedback caption stands clear above the thumb.
+// Kept as vr_volume_pages/headset_page_<n>.png.
+class Volume_Menu_Drawn : public Volume_Pointer_Test {
+ protected:
+  void SetUp() override {
+    Volume_Pointer_Test::SetUp();
+    if (HasFatalFailure()) return;
+    fake_.Add("$VR_HAPTIC", &haptic);
+    fake_.Add("$VR_HUD", &hud);
+    fake_.Add("$VR_BACKFACE", &backface);
+    fake_.Add("$VR_HAND_MODEL", &hand_model);
+    fake_.Add("$CUDA_ROI_SAMPLING", &sampling);
+    fake_.Add("$CUDA_EDIT_SHAPE", &shape);
+    fake_.Add("$CUDA_EDIT_SPEED", &speed);
+    fake_.Add("$FILTER_RADIUS", &radius);
+  }
+  // Page p (1 to 6) drawn as the eye draws it; its pixels, rows bottom-up.
+  std::vector<std::uint32_t> Draw_Page(int p, int* w, int* h) {
+    const int height = Pointer_Heights[p - 1];
+    *w = 640;
+    *h = height + 120;
+    Big_Window(*w, *h);
+    if (HasFatalFailure()) return {};
+    menu_flag = std::uint16_t(0x60 | p);
+    EXPECT_EQ(volume_steps::Steps().menu_build(&window_), 1);
+    glViewport(0, 0, *w, *h);
+    glEnable(GL_NORMALIZE);  // as the 3D pass leaves every 3D window's context
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLfloat light_dir[4] = {0.0f, 0.0f, 1.0f, 0.0f}, half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, light_dir);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, half);
+    glEnable(GL_LIGHT0);
+    EXPECT_EQ(volume_steps::Steps().measure_draw(&window_), 1);
+    glClearColor(0.0f, 0.0f, 0.3f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Room metres: the menu hangs at the second hand (the identity) one
+    // millimetre a panel unit, 50 right of it and 400 - height up.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double left = 0.001 * (50 - 20), bottom = 0.001 * (400 - height - 70);
+    glOrtho(left, left + 0.001 * *w, bottom, bottom + 0.001 * *h, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    EXPECT_EQ(volume_steps::Steps().menu_draw(), 1);
+    glFinish();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    std::vector<std::uint32_t> pixels = ogltest::Pixels(*w, *h);
+    Keep(pixels, *w, *h, "headset_page_" + std::to_string(p) + ".png");
+    return pixels;
+  }
+
+  std::uint8_t haptic = 5, hud = 0, backface = 1, hand_model = 2, sampling = 1, shape = 1;
+  float speed = 10.0f, radius = 6.0f;
+};
+
+// Pixels of a panel rectangle (panel units) that are white, and that are
+// neither white nor the clear colour.
+struct Drawn_Count {
+  int white = 0, face = 0;
+};
+Drawn_Count Count_In(const std::vector<std::uint32_t>& pixels, int w, int x0, int y0, int x1, int y1) {
+  Drawn_Count n;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const std::uint32_t c = pixels[std::size_t(y + 70) * w + std::size_t(x + 20)];
+      n.white += c == 0xFFFFFFu;
+      n.face += c != 0xFFFFFFu && c != 0x00004Cu;
+    }
+  return n;
+}
+bool Dark(std::uint32_t c) { return (c >> 16 & 0xFF) < 80 && (c >> 8 & 0xFF) < 80 && (c & 0xFF) < 80; }
+
+TEST_F(Volume_Menu_Drawn, ChosenTabsAndButtonsShowTheirCaptions) {
+  // The threshold above the work volume's range, the haptic strength in
+  // the middle of its own.
+  threshold = 1500.0f;
+  for (int p = 1; p <= volume_menu::Pages; ++p) {
+    SCOPED_TRACE(p);
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> pixels = Draw_Page(p, &w, &h);
+    ASSERT_EQ(pixels.size(), std::size_t(w) * h);
+    // The chosen tab: its face, lit as the others, with its white caption.
+    const vr_geometry::Slot tab = vr_geometry::Tab_Slot(0, 580, 30, volume_menu::Pages, p - 1);
+    const int tab_y = Pointer_Heights[p - 1] + 10;
+    const Drawn_Count t = Count_In(pixels, w, tab.x + 4, tab_y + 4, tab.x + tab.w - 4, tab_y + 26);
+    EXPECT_GT(t.white, 10) << "the caption";
+    EXPECT_GT(t.face, 2 * t.white) << "the face under it";
+    if (p != 1) continue;
+    // The VR page's chosen buttons (no editing: the brush shapes are flat).
+    const struct {
+      const char* what;
+      int x, y, w;
+    } chosen[] = {{"HUD Off", 190, 7, 59},     {"back faces Yes", 382, 61, 187}, {"room No", 190, 115, 187},
+                  {"hand Touch", 446, 169, 123}, {"hand Right", 190, 277, 187},  {"grouping None", 190, 331, 91}};
+    for (const auto& b : chosen) {
+      const Drawn_Count n = Count_In(pixels, w, b.x + 5, b.y + 5, b.x + b.w - 5, b.y + 25);
+      EXPECT_GT(n.white, 10) << b.what << ": the caption";
+      EXPECT_GT(n.face, 2 * n.white) << b.what << ": the key's top";
+    }
+    // The threshold's value under the thumb, held at the track's right end.
+    int value = 0;
+    for (int y = 463; y < 473; ++y)
+      for (int x = 480; x < 580; ++x) value += Dark(pixels[std::size_t(y + 70) * w + std::size_t(x + 20)]);
+    EXPECT_GT(value, 5) << "the threshold's value";
+    // "Haptic Feedback" centred on its slider, over the thumb in the middle.
+    int caption = 0;
+    for (int y = 431; y < 455; ++y)
+      for (int x = 281; x < 300; ++x) caption += Dark(pixels[std::size_t(y + 70) * w + std::size_t(x + 20)]);
+    EXPECT_GT(caption, 10) << "the caption over the haptic thumb";
   }
 }
 

@@ -198,6 +198,11 @@ void Delete_Texture(std::uint32_t* texture) {
 void Lit_Open(const VR_Tools& t) {
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_LIGHTING);
+  // The normals are short vectors of length 100 drawn under the panel's
+  // scale (a millimetre a unit in the room): only normalising gives them
+  // unit length. Whatever drew before may have switched it off; without it
+  // the faces lit by the room's lights burn white, with their white captions.
+  glEnable(GL_NORMALIZE);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   glEnable(GL_COLOR_MATERIAL);
   glBindBuffer(GL_ARRAY_BUFFER, t.Buffer_Vertices);

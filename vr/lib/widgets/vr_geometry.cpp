@@ -4,6 +4,7 @@
 // tab's front quad 4), and the lit pass draws them as they stand.
 #include "vr/lib/widgets/vr_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -217,6 +218,11 @@ int Cursor_Offset(float shown, float min, float max, Scale scale, int w, int b, 
   }
   // An empty range divides by zero: the cursor stays at the left end.
   if (!std::isfinite(f)) f = 0.0;
+  // A value outside the range (a threshold the work volume's grey levels do
+  // not reach, a radius below the slider's least) keeps the block, and the
+  // value printed under it, at that end of the track: beyond it they hung
+  // in the air off the panel and the row showed no value.
+  f = std::clamp(f, 0.0, 1.0);
   const double offset = (w - 2 * (b + half)) * f + 0.5;
   if (!(offset > -32768.0 && offset < 32768.0)) return 0;
   return static_cast<int>(offset);

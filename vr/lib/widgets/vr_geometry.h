@@ -98,7 +98,8 @@ void Value_Table(float table[Track], float min, float max, Scale scale);
 // The cursor's offset from the left end for `shown`: the fraction of the
 // range (of its logarithms) times the travel w - 2(b + half), + 0.5,
 // truncated. An empty or non-finite range, the scale None, or a value
-// outside the scale's domain gives 0 (the left end).
+// outside the scale's domain gives 0 (the left end); a value beyond the
+// range gives that end of the travel.
 int Cursor_Offset(float shown, float min, float max, Scale scale, int w, int b, int half);
 // The track position under u: (u - (x + b)) / (w - 2b) x 1024, limited to
 // 0..1023; 0 when the inner width is empty or u is NaN.

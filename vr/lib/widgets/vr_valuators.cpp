@@ -267,7 +267,9 @@ void VR_Valuators::Draw() {
   if (Buffer_Text_Quad != 0 && Buffer_Text_Coords != 0) {
     Text_On(0u);
     glPushMatrix();
-    glTranslatef(0.0f, 0.0f, 1.0f);
+    // The name above the cursor block's top (2·Bevel): a centred name is
+    // read over the block wherever the value puts it.
+    glTranslatef(0.0f, 0.0f, Cursor_Count != 0 ? static_cast<float>(2 * Bevel) : 1.0f);
     Draw_Text_Quad(Text_Texture, Buffer_Text_Quad, Buffer_Text_Coords);
     if (Format != nullptr) Cursor_Value();
     glPopMatrix();

@@ -54,7 +54,8 @@ class VR_Valuators : public VR_Tools {
   // margin Bevel + 4, at z 1) and the cursor; Position follows Value.
   void Init(Win_Handle window);
   // The body and the cursor at its offset, the picture while not hovered,
-  // the name and the value text; flat: the ring and the texts only.
+  // the name (above the cursor) and the value text; flat: the ring and the
+  // texts only.
   void Draw();
   // Inside: Pick from u; a change of hover colours the face. Answers Hover.
   int Select(int event, float u, float v);

@@ -1,6 +1,7 @@
-// How the headset modes report a failed runtime operation: the error line,
-// the warning line and the runtime's own code and text, the same three
-// lines wherever the operation was called.
+// How the headset modes report a failed runtime operation: the error line
+// (its box followed by the runtime's text, when it gave one), the warning
+// line and the runtime's own code and text, the same three lines wherever
+// the operation was called.
 #pragma once
 
 namespace vr_report {

@@ -1,6 +1,8 @@
 // The "VR:" command words of the volume mode (the measuring tools and the
-// virtual camera) and the state lines it writes. Every line answers 0, so
-// the sculpting mode, which shares the word, sees it too.
+// virtual camera) and the state lines it writes. A line of its own words
+// answers 1: the host reports a line nobody took as a mistake. The help and
+// every other line answer 0, so the sculpting mode, which shares the word,
+// sees them too.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +44,9 @@ void Volume_Script_Text(char* field, int size, const std::string& value, const c
   std::memcpy(field, value.c_str(), value.size() + 1);
 }
 
-void Volume_Script_Camera(int nb_arg, char** args) {
+// 1 when the line named a camera setting (taken, or refused with its own
+// warning); 0 for any other word.
+int Volume_Script_Camera(int nb_arg, char** args) {
   const std::string a = Volume_Script_Arg(nb_arg, args, 1);
   const char* arg = a.c_str();
   if (Sub_Is(arg, "on", 2)) {
@@ -62,7 +66,7 @@ void Volume_Script_Camera(int nb_arg, char** args) {
     // Both numbers or nothing: a missing height is not made up.
     if (nb_arg < 4 || args[2] == nullptr || args[3] == nullptr) {
       Error_Fct(hwnd, Level_Warning, volume_texts::Camera_Res_Short);
-      return;
+      return 1;
     }
     Set.camera_width = std::uint16_t(std::atoi(args[2]));
     Set.camera_height = std::uint16_t(std::atoi(args[3]));
@@ -72,7 +76,10 @@ void Volume_Script_Camera(int nb_arg, char** args) {
   } else if (Sub_Is(arg, "tools", 2)) {
     Volume_Script_Flag(&Set.camera_flags, volume_vr::Camera_Tools,
                        Sub_Is(Volume_Script_Arg(nb_arg, args, 2).c_str(), "on", 2));
+  } else {
+    return 0;
   }
+  return 1;
 }
 
 const char* On_Off(bool on) { return on ? "on" : "off"; }
@@ -88,11 +95,11 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   const char* word = args[0];
   if (Sub_Is(word, "measure", 3)) {
     const std::string a = Volume_Script_Arg(nb_arg, args, 1);
-    if (Sub_Is(a.c_str(), "on", 2)) Volume_Script_Flag(&Set.measure_flags, volume_vr::Measure_On, true);
-    if (Sub_Is(a.c_str(), "off", 2)) Volume_Script_Flag(&Set.measure_flags, volume_vr::Measure_On, false);
-  } else if (Sub_Is(word, "camera", 3)) {
-    Volume_Script_Camera(nb_arg, args);
+    const bool on = Sub_Is(a.c_str(), "on", 2), off = Sub_Is(a.c_str(), "off", 2);
+    if (on || off) Volume_Script_Flag(&Set.measure_flags, volume_vr::Measure_On, on);
+    return on || off ? 1 : 0;
   }
+  if (Sub_Is(word, "camera", 3)) return Volume_Script_Camera(nb_arg, args);
   return 0;
 }
 

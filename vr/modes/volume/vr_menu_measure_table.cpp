@@ -162,6 +162,9 @@ int Measure_Table_Draw() {
   glScalef(0.001f, 0.001f, 0.001f);
   glEnable(GL_LIGHTING);
   glEnable(GL_DEPTH_TEST);
+  // The 3D pass keeps normalising on for everything drawn after the table
+  // (the next eye's menu and panels among them): it is left as found.
+  const GLboolean normalising = glIsEnabled(GL_NORMALIZE);
   glEnable(GL_NORMALIZE);
   const GLfloat ambient[4] = {0.4f, 0.4f, 0.4f, 1.0f};
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
@@ -177,7 +180,7 @@ int Measure_Table_Draw() {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
-  glDisable(GL_NORMALIZE);
+  if (normalising == GL_FALSE) glDisable(GL_NORMALIZE);
   glDisable(GL_LIGHTING);
   glPopMatrix();
   Ogl_Errors(Table_Unit, __LINE__, "VR_Box_Draw: glBegin/End");
