@@ -188,6 +188,13 @@ Win_Result WndProc_Menu(Win_Handle window, unsigned message, Win_WParam wparam, 
       if (int i = Submenu_Index(window); i >= 0) Main_Windows.submenu[i] = nullptr;
       Win_Post_Quit_Message(0);
       return 0;
+    case WM_CLOSE:
+      // Escape typed in the bar or a drop-down (the key parser closes the
+      // window it was typed in). Destroying a menu window ends the program,
+      // past the main window's close request and its question about unsaved
+      // labels: close the drop-downs instead.
+      Main_Menu_Close_All();
+      return 0;
     case WM_SIZE:
       Size(window, static_cast<short>(lparam & 0xFFFF), static_cast<short>((lparam >> 16) & 0xFFFF));
       return 0;

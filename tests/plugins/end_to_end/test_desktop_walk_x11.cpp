@@ -302,4 +302,47 @@ TEST_F(Desktop_Walk_X11, ToolPanelsWithoutAModePanelLieInsideTheMainWindow) {
   }
 }
 
+// Escape typed in a drop-down of the menu bar: the key parser posts a close
+// to that window. It must not end the program there (an image window
+// or a panel asks the main window to close, which asks about unsaved
+// labels first); on a drop-down it closes the drop-downs.
+TEST_F(Desktop_Walk_X11, EscapeInTheMenusClosesTheDropDownsAndNotTheProgram) {
+  Start("escape");
+  if (IsSkipped() || HasFatalFailure()) return;
+  const Window main = Top_Level(frame_);
+  Walk_Box bar;
+  ASSERT_NE(x11_session::Menu_Bar(session_, main, &bar.x, &bar.y, &bar.w, &bar.h), Window{0}) << Log();
+  const auto drop_down = [&](int button) -> Window {
+    session_.Click(bar.x + bar.w * (2 * button + 1) / 8, bar.y + bar.h / 2);
+    Window menu = 0;
+    (void)x11_session::Wait_For(
+        [&] {
+          const std::vector<Window> menus = x11_session::Drop_Downs(session_, main);
+          return menus.size() == 1 && (menu = menus[0]) != 0;
+        },
+        60);
+    return menu;
+  };
+  const struct Case {
+    const char* where;
+    int button;  // of the bar
+  } cases[] = {{"the File drop-down", 0}, {"the Modes drop-down", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const Window w = drop_down(c.button);
+    ASSERT_NE(w, Window{0}) << Log();
+    ASSERT_TRUE(x11_session::Wait_For([&] { return Focus() == w; }, 60)) << Log();
+    Keep_Screen(std::string("before_escape_") + std::to_string(c.button));
+    session_.Key("Escape", true);
+    session_.Key("Escape", false);
+    session_.Sync();
+    // The console answers a line typed after the key: the key was taken and
+    // the program goes on.
+    EXPECT_FALSE(Echo("alive after Escape", "$WINDOW_CUR").empty()) << Log();
+    ASSERT_EQ(session_.Wait_Exit(0), -1) << "Escape in " << c.where << " ended the program\n" << Log();
+    EXPECT_TRUE(x11_session::Drop_Downs(session_, main).empty()) << "the drop-down stayed open";
+  }
+  Keep_Screen("after_escape");
+}
+
 }  // namespace
