@@ -65,6 +65,7 @@ class Vr_Boards : public ::testing::Test {
  protected:
   void SetUp() override {
     ogltest::Fresh_Gl_Run();
+    vr_scene::Hand_Shown[0] = vr_scene::Hand_Shown[1] = true;  // both controllers tracked
     gl_vars_.Register(fake_);
     fake_.Add("$VR_HANDEDNESS", &handedness_);
     fake_.Add("$VR_MENU_FLAG", &menu_flag_);

@@ -158,6 +158,7 @@ class Vr_Clean_Page : public ::testing::Test {
  protected:
   void SetUp() override {
     ogltest::Fresh_Gl_Run();
+    vr_scene::Hand_Shown[0] = vr_scene::Hand_Shown[1] = true;  // both controllers tracked
     gl_vars_.Register(w_.vars);
     clean_pipeline = &pipeline_;
     for (const auto& [name, slot] : std::initializer_list<std::pair<const char*, void*>>{

@@ -239,6 +239,7 @@ class Vr_Menu : public ::testing::Test {
     menu_undo = Menu_Panel{};
     vr_scene::Hand_Matrix_Left.init();
     vr_scene::Hand_Matrix_Right.init();
+    vr_scene::Hand_Shown[0] = vr_scene::Hand_Shown[1] = true;  // both controllers tracked
     VR_Menu_Use(&menu_table);
     VR_Ray_Use(&menu_panels);
     VR_Ray_Reset();

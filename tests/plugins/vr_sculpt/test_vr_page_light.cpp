@@ -148,6 +148,7 @@ class Vr_Light_Page : public ::testing::Test {
  protected:
   void SetUp() override {
     ogltest::Fresh_Gl_Run();
+    vr_scene::Hand_Shown[0] = vr_scene::Hand_Shown[1] = true;  // both controllers tracked
     gl_.Register(fake_);
     fake_.Add("$VR_MENU_FLAG", &flag_);
     fake_.Add("$VR_HANDEDNESS", &handedness_);

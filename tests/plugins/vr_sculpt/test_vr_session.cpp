@@ -486,6 +486,38 @@ TEST_F(Vr_Session_Hands, TheBrushGoesWithTheHandThatHoldsIt) {
   ASSERT_EQ(vr_->Ctrl_Close(), 1);
 }
 
+// The controller ray goes with its hand as the brush does: with editing off
+// (no brush), no room and no hand models, the ray is all the eyes show, and
+// nothing of it while its controller is disconnected or not tracked.
+TEST_F(Vr_Session_Hands, TheRayGoesWithItsHand) {
+  Headset_Sim_Capture(true, 2);
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  *Var<std::uint8_t>("$VR_HAND_MODEL") = 0;
+  *Var<std::uint8_t>("$VR_BOX") = 0;
+  *Var<std::uint8_t>("$VR_EDIT") = 0;
+  Headset_Sim_State there, disconnected, untracked;
+  disconnected.input.controller_type = HEADSET_CONTROLLER_LEFT;
+  untracked.hand_status[1] = 0;
+  const struct {
+    const char* why;
+    const Headset_Sim_State* state;
+    bool ray;
+  } cases[] = {{"there", &there, true}, {"disconnected", &disconnected, false}, {"not tracked", &untracked, false},
+               {"back", &there, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Headset_Sim_Set_State(*c.state);
+    ASSERT_EQ(Frame(), 1);
+    const int lit = Lit(0) + Lit(1);
+    if (c.ray) {
+      EXPECT_GT(lit, 0) << "the ray drawn";
+    } else {
+      EXPECT_EQ(lit, 0) << "no ray where the hand was last seen";
+    }
+  }
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
+}
+
 // Both builds load and register "Edit VR" with their variables; they differ
 // in the menu's page count, and neither misses a page.
 class Vr_Builds : public vrtest::Vr_World {

@@ -16,6 +16,7 @@
 #include "gpu/dispatch/dispatch_stand_in.h"
 #include "tests/core/opengl/ogl_fixture.h"
 #include "vr/modes/common/vr_page.h"
+#include "vr/modes/common/vr_scene.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_vars.h"
 
@@ -33,6 +34,7 @@ class Vr_Edit_Pages : public ::testing::Test {
  protected:
   void SetUp() override {
     ogltest::Fresh_Gl_Run();
+    vr_scene::Hand_Shown[0] = vr_scene::Hand_Shown[1] = true;  // both controllers tracked
     vars_.Register(fake_);
     fake_.Add("$CUDA_FLAG", &cuda_flag_);
     fake_.Add("$CUDA_DISPLAY", &display_);

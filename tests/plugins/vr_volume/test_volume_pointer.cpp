@@ -41,6 +41,7 @@ class Volume_Pointer_Test : public voltest::Volume_World {
   void SetUp() override {
     Volume_World::SetUp();
     if (HasFatalFailure()) return;
+    vr_scene::Hand_Shown[0] = vr_scene::Hand_Shown[1] = true;  // both controllers tracked
     Pointer_Dispatches().clear();
     previous_ = Cuda_Dispatch_Stand_In(&Pointer_Record);
     // The ring 0.095 right, 0.129 up and 1 behind the clip frame's origin:

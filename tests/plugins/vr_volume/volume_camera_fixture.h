@@ -112,6 +112,7 @@ class Camera_Test : public ::testing::Test {
     volume_measure::Scene_Clock([] { return 0.0; });
     vr_scene::Hand_Matrix_Left.init();
     vr_scene::Hand_Matrix_Right.init();
+    vr_scene::Hand_Shown[0] = vr_scene::Hand_Shown[1] = true;  // both controllers tracked
   }
   void TearDown() override {
     volume_camera::Put_Down();

@@ -81,6 +81,7 @@ class Volume_World : public ::testing::Test {
     vr_link::Install(links);
     vr_scene::Hand_Matrix_Left.init();
     vr_scene::Hand_Matrix_Right.init();
+    vr_scene::Hand_Shown[0] = vr_scene::Hand_Shown[1] = true;  // both controllers tracked
     (void)volume_clip::Reset();
     volume_clip::State().hovered = false;
   }
