@@ -158,14 +158,7 @@ inline Window Console_Focused(Session& session, double seconds = 30) {
   int x = 0, y = 0, w = 0, h = 0;
   if (text == 0 || !session.Geometry(text, &x, &y, &w, &h)) return 0;
   session.Move(x + w / 2, y + h / 2);
-  const bool focused = Wait_For(
-      [&] {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(session.display(), &focus, &revert);
-        return focus == text;
-      },
-      seconds);
+  const bool focused = Wait_For([&] { return session.Focus() == text; }, seconds);
   return focused ? text : 0;
 }
 

@@ -38,12 +38,7 @@ class Console_Keys_X11 : public x11_session::Demo_Test {
     EXPECT_TRUE(session_.Geometry(w, &b.x, &b.y, &b.w, &b.h));
     return b;
   }
-  Window Focus() {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(session_.display(), &focus, &revert);
-    return focus;
-  }
+  Window Focus() { return session_.Focus(); }
   // The pointer over window 1's picture until that window has the keyboard.
   bool Pointer_Over_Window_1() {
     const Keys_Box b = Geometry(inner_);

@@ -69,12 +69,7 @@ class Desktop_Walk_X11 : public x11_session::Demo_Test {
     EXPECT_TRUE(session_.Geometry(w, &b.x, &b.y, &b.w, &b.h));
     return b;
   }
-  Window Focus() {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(session_.display(), &focus, &revert);
-    return focus;
-  }
+  Window Focus() { return session_.Focus(); }
   void Keep_Screen(const std::string& name) {
     EXPECT_TRUE(session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + name + ".png"));
   }

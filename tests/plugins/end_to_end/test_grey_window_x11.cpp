@@ -36,12 +36,7 @@ class Grey_Window_X11 : public x11_session::Demo_Test {
         },
         60);
   }
-  Window Focus() {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(session_.display(), &focus, &revert);
-    return focus;
-  }
+  Window Focus() { return session_.Focus(); }
   // A key pressed and released with the pointer at (x, y) of the screen,
   // once `window` under it has the keyboard.
   void Key_At(Window window, int x, int y, const char* key) {

@@ -323,6 +323,13 @@ bool Session::Viewable(Window w) {
   return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
 }
 
+Window Session::Focus() {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  return focus;
+}
+
 void Session::Type(const std::string& text, bool enter) {
   const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
   for (const char c : text) {

@@ -72,6 +72,8 @@ class Session {
   // The window `w` is transient for (0: none).
   Window Transient_For(Window w);
   bool Viewable(Window w);
+  // The window that has the keyboard (0: none).
+  Window Focus();
   // The children of `parent`, bottom first.
   std::vector<Window> Children(Window parent);
 

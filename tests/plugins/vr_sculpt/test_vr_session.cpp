@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/model/pipeline_words.h"
@@ -453,66 +454,36 @@ TEST_F(Vr_Session_Hands, HandsThatGoAreNotDrawn) {
   ASSERT_EQ(vr_->Ctrl_Close(), 1);
 }
 
-// The brush goes with the hand that holds it: while that controller is
-// disconnected or not tracked the eyes show nothing of it (here, with no
-// room, no hand models and editing on, nothing at all), as they show no
-// hand.
-TEST_F(Vr_Session_Hands, TheBrushGoesWithTheHandThatHoldsIt) {
+// The brush goes with the hand that holds it, and the controller ray with
+// its hand: while that controller is disconnected or not tracked the eyes
+// show nothing of them, as they show no hand. With no room and no hand
+// models, the brush (editing on) or the ray (editing off) is all they show.
+TEST_F(Vr_Session_Hands, TheBrushAndTheRayGoWithTheirHand) {
   Headset_Sim_Capture(true, 2);
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
   *Var<std::uint8_t>("$VR_HAND_MODEL") = 0;
   *Var<std::uint8_t>("$VR_BOX") = 0;
-  *Var<std::uint8_t>("$VR_EDIT") = 2;
   Headset_Sim_State there, disconnected, untracked;
   disconnected.input.controller_type = HEADSET_CONTROLLER_LEFT;
   untracked.hand_status[1] = 0;
   const struct {
     const char* why;
     const Headset_Sim_State* state;
-    bool brush;
+    bool shown;
   } cases[] = {{"there", &there, true}, {"disconnected", &disconnected, false}, {"not tracked", &untracked, false},
                {"back", &there, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.why);
-    Headset_Sim_Set_State(*c.state);
-    ASSERT_EQ(Frame(), 1);
-    const int lit = Lit(0) + Lit(1);
-    if (c.brush) {
-      EXPECT_GT(lit, 0) << "the brush drawn";
-    } else {
-      EXPECT_EQ(lit, 0) << "no brush where the hand was last seen";
-    }
-  }
-  ASSERT_EQ(vr_->Ctrl_Close(), 1);
-}
-
-// The controller ray goes with its hand as the brush does: with editing off
-// (no brush), no room and no hand models, the ray is all the eyes show, and
-// nothing of it while its controller is disconnected or not tracked.
-TEST_F(Vr_Session_Hands, TheRayGoesWithItsHand) {
-  Headset_Sim_Capture(true, 2);
-  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
-  *Var<std::uint8_t>("$VR_HAND_MODEL") = 0;
-  *Var<std::uint8_t>("$VR_BOX") = 0;
-  *Var<std::uint8_t>("$VR_EDIT") = 0;
-  Headset_Sim_State there, disconnected, untracked;
-  disconnected.input.controller_type = HEADSET_CONTROLLER_LEFT;
-  untracked.hand_status[1] = 0;
-  const struct {
-    const char* why;
-    const Headset_Sim_State* state;
-    bool ray;
-  } cases[] = {{"there", &there, true}, {"disconnected", &disconnected, false}, {"not tracked", &untracked, false},
-               {"back", &there, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.why);
-    Headset_Sim_Set_State(*c.state);
-    ASSERT_EQ(Frame(), 1);
-    const int lit = Lit(0) + Lit(1);
-    if (c.ray) {
-      EXPECT_GT(lit, 0) << "the ray drawn";
-    } else {
-      EXPECT_EQ(lit, 0) << "no ray where the hand was last seen";
+  for (const auto& [what, edit] : {std::pair{"the brush", 2}, std::pair{"the ray", 0}}) {
+    *Var<std::uint8_t>("$VR_EDIT") = static_cast<std::uint8_t>(edit);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(what) + ", " + c.why);
+      Headset_Sim_Set_State(*c.state);
+      ASSERT_EQ(Frame(), 1);
+      const int lit = Lit(0) + Lit(1);
+      if (c.shown) {
+        EXPECT_GT(lit, 0) << "drawn";
+      } else {
+        EXPECT_EQ(lit, 0) << "drawn where the hand was last seen";
+      }
     }
   }
   ASSERT_EQ(vr_->Ctrl_Close(), 1);
