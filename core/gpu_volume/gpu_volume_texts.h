@@ -16,6 +16,8 @@ inline constexpr char Saved_Data_Set_The_State_Script[] =
     STYLE_ERROR " Saved data set: the state script " STYLE_BLUE "%s" STYLE_BLACK " was not written";
 inline constexpr char Saved_Data_Set_Only_Of_The[] =
     STYLE_ERROR " Saved data set: only %d of the 2 volumes of " STYLE_BLUE "%s" STYLE_BLACK " were written, the set is kept as it was";
+inline constexpr char Saved_Data_Set_Not_Written[] =
+    STYLE_ERROR " Saved data set: " STYLE_BLUE "%s" STYLE_BLACK " was not written, the volume has %s; the set is kept as it was";
 
 // volume_2d.cpp
 inline constexpr char In_Vorlan_2D_Volume_Vorlan_2D_Volume[] = "in Vorlan_2D_Volume::Vorlan_2D_Volume()";

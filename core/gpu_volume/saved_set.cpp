@@ -24,6 +24,7 @@
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/pixel_memory.h"
+#include "support/utilcore/volume_place.h"
 
 namespace {
 
@@ -227,6 +228,14 @@ int Saved_Set_Write_Volumes(const Saved_Set_Names& names, int (*script)(const ch
 int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Data_Write_Volume_Fn write,
                     int (*script)(const char* path)) {
   if (write == nullptr || volume.grey == nullptr || volume.tag == nullptr) return 0;
+  // Its load would refuse such a set, and the one on disk would be lost to
+  // it: the user hears now, while the labels are still in memory.
+  const unsigned res[3] = {unsigned(std::max(volume.res[0], 0)), unsigned(std::max(volume.res[1], 0)),
+                           unsigned(std::max(volume.res[2], 0))};
+  if (const char* fault = Volume_Place_Fault(volume.org, volume.inc, res)) {
+    Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saved_Data_Set_Not_Written, names.base.c_str(), fault);
+    return 0;
+  }
   // Frames 0 count as 1, as the writer counts them; a negative size none.
   std::uint64_t n = 1;
   for (int a = 0; a < 4; ++a)

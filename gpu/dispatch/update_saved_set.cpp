@@ -20,12 +20,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +41,7 @@
 #include "support/utilcore/crc32.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/pixel_memory.h"
+#include "support/utilcore/volume_place.h"
 
 static_assert(sizeof(float) == 4, "the .gli file holds 32-bit floats");
 static_assert(Saved_Set_Transient_Marks == CUDA_TAG_PREVIEW, "a saved set drops the preview marks");
@@ -177,18 +176,8 @@ bool Read_Header(const std::string& path, const char* type, Saved_Volume* v) {
   }
   if (res[3] != 1) return refuse(res[3] > 1 ? "more than one frame" : "a frame count below one");
   if (voxel_type != type) return refuse(std::strcmp(type, "byte") == 0 ? "not a volume of bytes" : "not a volume of floats");
-  // Buffer 81 holds the origin and spacing as floats, and every length the
-  // program measures, every mesh it exports, is a count of voxels times the
-  // spacing from the origin: each must be a float, the spacing above 0 (one
-  // below a float's normal range divides into infinity), and the last voxel
-  // must lie within a float's range too.
-  for (int a = 0; a < 3; ++a) {
-    if (!std::isfinite(v->org[a])) return refuse("an origin that is not a finite number");
-    if (!(std::isnormal(v->inc[a]) && v->inc[a] > 0)) return refuse("a spacing that is not a finite positive number");
-    const double last = double(v->org[a]) + double(v->inc[a]) * (v->res[a] - 1);
-    if (!(std::fabs(last) <= double(std::numeric_limits<float>::max())))
-      return refuse("an origin and spacing that put voxels beyond a float's range");
-  }
+  // Buffer 81 holds the origin and spacing as floats.
+  if (const char* fault = Volume_Place_Fault(v->org, v->inc, v->res)) return refuse(fault);
   return true;
 }
 

@@ -14,12 +14,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <ostream>
 #include <random>
 #include <thread>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/gpu_volume/cuda_db.h"
@@ -36,6 +38,7 @@
 #include "support/datawriter/data_writer.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/aside_file.h"
+#include "support/utilcore/crc32.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
 #include "tests/testkit/answering_ui.h"
 #include "tests/testkit/capture_sink.h"
@@ -102,6 +105,34 @@ class Saved_Set : public ::testing::Test, protected pipetest::Pipeline_World {
     ASSERT_LT(at, 1024u) << from;
     bytes.replace(at, from.size(), to);
     std::ofstream(base + ext, std::ios::binary) << bytes;
+  }
+  // Header words changed in both volumes and the headers sealed again, as a
+  // writer that did not hold the place to the load's rule would have left
+  // them: the padding before the form feed gives or takes what the words
+  // change, so the voxels stay where they were.
+  void Sealed(std::initializer_list<std::pair<std::string, std::string>> words) {
+    for (const char* ext : {".tag", ".gli"}) {
+      std::string bytes = File_Text(base + ext);
+      std::string header = bytes.substr(0, 1023);
+      for (const auto& [from, to] : words) {
+        const std::size_t at = header.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        header.replace(at, from.size(), to);
+      }
+      header.resize(header.find_last_not_of('\n') + 1);
+      header.resize(1023, '\n');
+      constexpr char Key[] = "crc32_header:";
+      const std::size_t at = header.find(Key);
+      ASSERT_NE(at, std::string::npos);
+      const std::string sealed = header + '\f';
+      char hex[9];
+      std::snprintf(hex, sizeof hex, "%08x",
+                    Crc32_Around(reinterpret_cast<const std::uint8_t*>(sealed.data()), sealed.size(), at,
+                                 sizeof Key - 1 + 8));
+      bytes.replace(0, 1024, sealed);
+      bytes.replace(at + sizeof Key - 1, 8, hex);
+      std::ofstream(base + ext, std::ios::binary) << bytes;
+    }
   }
   // The line of `key` left out of both volumes' headers (blanks in its
   // place), as a set written before the writer put it there.
@@ -511,20 +542,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "header does not hold the values it was saved with", 4},
         Changed_Case{"a spacing of nan",
                      [](Changed_Set* t) {
-                       t->inc[1] = std::nanf("");
-                       t->Save(t->base, 3, 2, 2, true, true);
+                       t->Sealed({{"inc_y:0.5", "inc_y:nan"}});
                      },
                      "a spacing that is not a finite positive number", 4, Level_Warning},
         Changed_Case{"a spacing of 0",
                      [](Changed_Set* t) {
-                       t->inc[2] = 0.0f;
-                       t->Save(t->base, 3, 2, 2, true, true);
+                       t->Sealed({{"inc_z:0.5", "inc_z:0"}});
                      },
                      "a spacing that is not a finite positive number", 4, Level_Warning},
         Changed_Case{"a spacing of -0.5",
                      [](Changed_Set* t) {
-                       t->inc[0] = -0.5f;
-                       t->Save(t->base, 3, 2, 2, true, true);
+                       t->Sealed({{"inc_x:0.5", "inc_x:-0.5"}});
                      },
                      "a spacing that is not a finite positive number", 4, Level_Warning},
         Changed_Case{"a spacing of 1e39 in a set written before the header's check",
@@ -535,15 +563,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "a spacing that is not a finite positive number", 4, Level_Warning},
         Changed_Case{"an origin of inf",
                      [](Changed_Set* t) {
-                       t->org[0] = INFINITY;
-                       t->Save(t->base, 3, 2, 2, true, true);
+                       t->Sealed({{"org_x:1", "org_x:inf"}});
                      },
                      "an origin that is not a finite number", 4, Level_Warning},
         Changed_Case{"a spacing that puts the last voxel past a float's range",
                      [](Changed_Set* t) {
-                       t->org[1] = 3.0e38f;
-                       t->inc[1] = 1.0e38f;
-                       t->Save(t->base, 3, 2, 2, true, true);
+                       t->Sealed({{"org_y:2", "org_y:3e+38"}, {"inc_y:0.5", "inc_y:1e+38"}});
                      },
                      "an origin and spacing that put voxels beyond a float's range", 4, Level_Warning},
         Changed_Case{"a set written before the header's check, with the voxels' check, loads",
@@ -716,6 +741,37 @@ TEST_F(Saved_Set_Replace, AFailedSaveLeavesThePreviousSet) {
   Script_Fails = false;
   EXPECT_EQ(Write(3, 0), 0);  // the writer refuses a volume of no voxels
   EXPECT_EQ(Read(), 1);
+}
+
+// A place the load refuses is not saved: the set on disk stays, and the
+// user hears why while the labels are still in memory.
+TEST_F(Saved_Set_Replace, APlaceTheLoadRefusesIsNotSavedOverTheSet) {
+  ASSERT_EQ(Write(1), 1);
+  const float nan = std::nanf(""), inf = INFINITY;
+  const struct {
+    const char* why;
+    float org[3], inc[3];
+    const char* said;
+  } cases[] = {
+      {"a spacing that is not a number", {0, 0, 0}, {1, nan, 1}, "a spacing that is not a finite positive number"},
+      {"a spacing of 0", {0, 0, 0}, {1, 1, 0}, "a spacing that is not a finite positive number"},
+      {"a negative spacing", {0, 0, 0}, {-0.5f, 1, 1}, "a spacing that is not a finite positive number"},
+      {"a spacing below a float's normal range", {0, 0, 0}, {1e-40f, 1, 1}, "a spacing that is not"},
+      {"an infinite origin", {-inf, 0, 0}, {1, 1, 1}, "an origin that is not a finite number"},
+      {"a last voxel beyond a float", {0, 3e38f, 0}, {1, 1e37f, 1}, "beyond a float's range"},
+  };
+  Script_Generation = 2;
+  const std::vector<float> grey(N, 2.0f);
+  const std::vector<std::uint8_t> tag(N, 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    testkit::Capture_Sink sink;
+    const Data_Volume v{{X, Y, Z, 1}, {c.org[0], c.org[1], c.org[2]}, {c.inc[0], c.inc[1], c.inc[2]},
+                        {1, 0, 0}, {0, 1, 0}, grey.data(), tag.data()};
+    EXPECT_EQ(Saved_Set_Write(names, v, Data_Write_Volume, Generation_Script), 0);
+    EXPECT_TRUE(sink.contains(Level_Warning, c.said));
+    EXPECT_EQ(Read(), 1);
+  }
 }
 
 TEST_F(Saved_Set_Replace, AReplacementCutShortAfterItsMarkerIsFinishedByTheNextReader) {
