@@ -34,6 +34,10 @@ class Config_Window_Test : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(Win_Init("headless"), 1);
+    // The pressed button's release timer runs on the test's clock: a run
+    // slowed by a loaded machine would otherwise see it released before it
+    // looked.
+    Win_Clock_Set_Manual(0);
     ASSERT_EQ(Config_Create(), 1);
     saved_prog = Prog_Name;
     (void)Prog_Name_Set("vorlan_main");
@@ -68,6 +72,7 @@ class Config_Window_Test : public ::testing::Test {
   }
   // Runs the queue until the pressed button is released (on its timer).
   static void Until_Released(int which) {
+    (void)Win_Clock_Advance(CONFIG_RELEASE_MS);
     (void)Win_Modal_Loop([which] { return Config_Window() == nullptr || Config_Button(which).Value == 0; });
   }
 
