@@ -241,7 +241,8 @@ int JPEG_Read_Header(Message_Owner window, Kest_Image* r) {
   // precision (T.81, T.87), or each component's sign and depth in the
   // JPEG 2000 SIZ; each decoder hands them over in an order known below. No
   // value range may reopen them.
-  r->flags = Image_Flag_Order_Trusted | Image_Flag_Order_Stated;
+  r->flags = 0;
+  Reader_Order_Stated(r);
   Numbers_From_Name(r);
   r->g2.compression = 1;
   if (r->modality == 0) r->modality = Kest_Image_From_Modality_Str("SC");

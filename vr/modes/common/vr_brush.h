@@ -64,8 +64,9 @@ std::vector<std::uint8_t> VR_Disk_Perlin(int index);
 // get the first translation alone.
 Matrix_4x4 VR_Tool_Transform(const Matrix_4x4& hand, std::uint8_t shape, float radius);
 
-// [drawing thread] The hand that holds the brush: 0 the left controller (a
-// left-handed user's, `$VR_HANDEDNESS` not 0), 1 the right one.
+// [drawing thread] The dominant hand, which holds the brush and the ray: 0
+// the left controller (a left-handed user's, `$VR_HANDEDNESS` not 0), 1 the
+// right one.
 int VR_Tool_Hand();
 // [drawing thread] Where the brush is in the room now: VR_Tool_Transform of
 // the matrix of the hand that holds it, with `$CUDA_EDIT_SHAPE` and

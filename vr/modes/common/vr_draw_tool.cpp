@@ -56,7 +56,7 @@ Matrix_4x4 VR_Tool_Transform(const Matrix_4x4& hand, std::uint8_t shape, float r
   return m;
 }
 
-int VR_Tool_Hand() { return Tool_Value(vr_vars::handedness.Get(), std::uint8_t{0}) != 0 ? 0 : 1; }
+int VR_Tool_Hand() { return vr_vars::handedness.Load(0) != 0 ? 0 : 1; }
 
 Matrix_4x4 VR_Tool_Place() {
   const std::uint8_t shape = Tool_Value(cuda_vars::edit_shape.Get(), std::uint8_t{0});

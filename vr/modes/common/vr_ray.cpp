@@ -11,6 +11,7 @@
 #include "core/opengl/ogl_context.h"
 #include "gpu/access/access_hold.h"
 #include "vr/modes/common/vr_board.h"
+#include "vr/modes/common/vr_brush.h"
 #include "vr/modes/common/vr_menu.h"
 #include "vr/modes/common/vr_page.h"
 #include "vr/modes/common/vr_scene.h"
@@ -107,24 +108,17 @@ std::vector<std::string> VR_Ray_Missing() {
   return out;
 }
 
-namespace {
-
-// The dominant hand, as vr_scene counts hands (0 left, 1 right).
-int Ray_Hand() { return vr_vars::handedness.Load(0) == 0 ? 1 : 0; }
-
-}  // namespace
-
 int VR_Ray_Pick(Vorlan_Window* window, std::uint16_t menu_flag, int click, float held, float scroll) {
   VR_Menu_Track();
   // A controller disconnected or not tracked keeps its last pose: a ray from
   // it would point, and pick, where the hand no longer is.
-  if (!vr_scene::Hand_Shown[Ray_Hand()]) {
+  if (!vr_scene::Hand_Shown[vr_brush::VR_Tool_Hand()]) {
     if (ray.target != VR_Ray_None) Deselect(ray.target);
     ray.target = VR_Ray_None;
     ray.distance = VR_Page_No_Hit;
     return 0;
   }
-  const Matrix_4x4& hand = Ray_Hand() == 1 ? vr_scene::Hand_Matrix_Right : vr_scene::Hand_Matrix_Left;
+  const Matrix_4x4& hand = vr_brush::VR_Tool_Hand() == 1 ? vr_scene::Hand_Matrix_Right : vr_scene::Hand_Matrix_Left;
   Vector_4 far;
   VR_Ray_From_Hand(hand, &ray.origin, &far);
   ray.dir = far - ray.origin;
@@ -175,7 +169,7 @@ int VR_Ray_Draw() {
   // Pointing at nothing while editing: the brush is drawn in its place.
   if (!on_panel && (vr_vars::edit.Load(0) & vr_vars::Edit_Level) != 0) return 1;
   // The ray goes with its hand, as the hand model and the brush do.
-  if (!vr_scene::Hand_Shown[Ray_Hand()]) return 1;
+  if (!vr_scene::Hand_Shown[vr_brush::VR_Tool_Hand()]) return 1;
 
   glDisable(GL_LIGHTING);
   glMatrixMode(GL_MODELVIEW);
