@@ -33,21 +33,32 @@ class Demo_Test : public ::testing::Test {
   // window (inner_) and the whole series read. Skips without an X server;
   // the caller checks IsSkipped() and HasFatalFailure().
   void Start_Demo(const std::string& folder, const std::string& layout, const phantom::Size& size = phantom::Size{}) {
+    ASSERT_NO_FATAL_FAILURE(Demo_Setup(folder, layout, size));
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(Start_Program());
+    ASSERT_TRUE(Wait_Series_Read(Log_Path(), size.nz)) << Log();
+  }
+
+  // The artefacts' folder `folder` and the user folder of the demo series
+  // (Demo_Home), the program not started yet. Skips without an X server;
+  // the caller checks IsSkipped() and HasFatalFailure().
+  void Demo_Setup(const std::string& folder, const std::string& layout, const phantom::Size& size = phantom::Size{},
+                  bool read_at_start = true) {
     folder_ = folder;
     if (xvfb_.display().empty() || !session_.Open())
       GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
     std::filesystem::create_directories(Artefacts());
-    home_ = Demo_Home(dir_.dir(), layout, size);
+    home_ = Demo_Home(dir_.dir(), layout, size, read_at_start);
     ASSERT_FALSE(home_.empty());
-    ASSERT_NO_FATAL_FAILURE(Start_Program());
-    ASSERT_TRUE(Wait_Series_Read(Log_Path(), size.nz)) << Log();
   }
 
   // Starts the program on the user folder of Start_Demo (again, after a
   // Stop) and waits for "Window 1" and its inner window; the series is
   // being read.
   void Start_Program() {
-    ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"}, {home_}, Log_Path()))
+    std::vector<std::string> env{home_};
+    env.insert(env.end(), env_.begin(), env_.end());
+    ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"}, env, Log_Path()))
         << session_.why();
     frame_ = session_.Find("Window 1", 60);
     ASSERT_NE(frame_, Window{0}) << Log();
@@ -254,6 +265,7 @@ class Demo_Test : public ::testing::Test {
   Window inner_ = 0;  // its drawing window
   std::string folder_;
   std::string home_;  // the environment setting of the user folder
+  std::vector<std::string> env_;  // more settings of the program's environment
 };
 
 }  // namespace x11_session
