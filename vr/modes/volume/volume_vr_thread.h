@@ -20,6 +20,7 @@
 
 #include "plugins/modes/common/mode_frame.h"
 #include "vr/modes/common/vr_request.h"
+#include "vr/modes/common/vr_vars.h"
 
 namespace volume_vr {
 
@@ -27,6 +28,10 @@ namespace volume_vr {
 // (vr_request: run, stroke start and end, preview, paint, restore,
 // refresh, light 0x800).
 inline constexpr std::uint32_t Req_Volume_Changed = 0x200;  // an edit changed the volume
+// What keeps the edit worker from editing, besides editing off and the
+// pointer on a panel or a measure: a menu page open or the menu busy. The
+// controller handler starts no stroke and queues no place meanwhile.
+inline constexpr std::uint16_t Menu_Holds_Edits = vr_vars::Menu_Page | vr_vars::Menu_Busy;
 // What wakes each worker.
 inline constexpr std::uint32_t Edit_Work = vr_request::Stroke_Start | vr_request::Stroke_End |
                                            vr_request::Preview | vr_request::Paint | vr_request::Restore;
