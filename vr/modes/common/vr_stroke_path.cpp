@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/model/window_record.h"
 #include "vr/modes/common/vr_worker_steps.h"

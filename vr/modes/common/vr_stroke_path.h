@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "support/utilcore/matrix4x4.h"
 #include "vr/modes/common/vr_stroke_queue.h"
@@ -27,7 +26,7 @@ struct Window_Record;
 namespace vr_scene {
 
 // The brush step a mark or a pass asks for.
-enum class Brush_Kind : std::uint8_t { None, Preview, Paint, Restore };
+enum class Brush_Kind : std::uint8_t { Preview, Paint, Restore };
 
 // What a mode's edit worker does at a stroke's ends and with each brush.
 class Stroke_Steps {
@@ -57,8 +56,6 @@ class Stroke_Path {
   bool Run(Stroke_Queue& marks, const Window_Record* view, Stroke_Steps& steps);
   // [edit worker] A stroke started and not yet ended.
   bool Open() const { return open_; }
-  // [edit worker] Forgets a stroke under way: the worker ends it itself.
-  void Reset() { *this = Stroke_Path{}; }
 
   // The brushes of a segment from `from` to `to` (`from` NULL: a segment's
   // first place, one brush on it), and brush `i` of `n` (1 .. n; the n-th
