@@ -72,24 +72,9 @@ class Vr_Label_Test : public vr_demo::Vr_Demo_Test {
  protected:
   // The numbers the console prints for `echo: <tag> <vars>`.
   std::vector<double> Echoed(const std::string& tag, const std::string& vars) {
-    const std::string marker = std::string("REPORT:  ") + tag + " ";
-    const std::size_t from = Text().size();
-    Line("echo: " + tag + " " + vars);
+    std::istringstream in(Echoed_Line(tag, vars));
     std::vector<double> values;
-    EXPECT_TRUE(x11_session::Wait_For(
-        [&] {
-          const std::string log = Text();
-          const std::size_t at = log.find(marker, from);
-          if (at == std::string::npos) return false;
-          const std::size_t end = log.find('\n', at);
-          if (end == std::string::npos) return false;
-          std::istringstream in(log.substr(at + marker.size(), end - at - marker.size()));
-          values.clear();
-          for (double v = 0; in >> v;) values.push_back(v);
-          return true;
-        },
-        60))
-        << Log();
+    for (double v = 0; in >> v;) values.push_back(v);
     return values;
   }
 
