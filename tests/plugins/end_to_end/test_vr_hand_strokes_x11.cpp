@@ -6,19 +6,19 @@
 // and comes back elsewhere. The brush fills (a sphere of radius setting 8)
 // and the view is restored, so the room's axes are the volume's. The
 // scene repeats; editing is switched on ("VR: edit 2") in a pause between
-// two repetitions and off in the pause after the next, so the strokes of
-// one repetition are edited, whatever frame rate the machine gives and
-// wherever the edit worker's passes fall among the frames, while the
-// program's own pipeline rebuilds the surfaces between them. The labels
-// saved before and after are compared voxel by voxel: every voxel whose
-// work voxel's centre lies within the brush, less two work voxels, of the
-// hand's places read with the trigger held holds the fill, and none
-// farther than the brush and two work voxels from them changed (no chord
-// across the V, no line across the gap, nothing past a release); three
-// undo commands take the labels back byte for byte. The test waits on the
-// simulator's capture frames and the program's reports, never on time.
-// Screenshots and the headset's frames are kept in the build folder
-// (test-artefacts/vr_hand/<mode>/).
+// two repetitions and off in a later pause, so whole repetitions are
+// edited (the fill is the same once or twice), whatever frame rate the
+// machine gives and wherever the edit worker's passes fall among the
+// frames, while the program's own pipeline rebuilds the surfaces between
+// them. The labels saved before and after are compared voxel by voxel:
+// every voxel whose work voxel's centre lies within the brush, less two
+// work voxels, of the hand's places read with the trigger held holds the
+// fill, and none farther than the brush and two work voxels from them
+// changed (no chord across the V, no line across the gap, nothing past a
+// release); three undo commands a repetition take the labels back byte
+// for byte. The test waits on the simulator's capture frames and the
+// program's reports, never on time. Screenshots and the headset's frames
+// are kept in the build folder (test-artefacts/vr_hand/<mode>/).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -150,17 +150,16 @@ class Vr_Hand_Strokes_X11 : public vr_labels::Vr_Label_Test, public testing::Wit
   }
 
   // The first frame of a pause of the scene, not before `not_before`,
-  // once the headset is in it with a few frames of it left: the
-  // repetition before it is whole.
+  // once the headset is in the first half of it: the repetition before it
+  // is whole, and a line typed now has the other half to be read in.
   long long Pause_From(long long not_before) {
     long long pause = 0;
     EXPECT_TRUE(x11_session::Wait_For(
         [&] {
           const long long now = vr_demo::Last_Capture(frames_);
           if (now < First) return false;
-          const long long n = (now - First) / Period;
-          pause = First + n * Period + Strokes_End;
-          return pause >= not_before && now >= pause && now + 2 * Capture_Every < First + (n + 1) * Period;
+          pause = First + (now - First) / Period * Period + Strokes_End;
+          return pause >= not_before && now >= pause && now <= pause + (Period - Strokes_End) / 2;
         },
         900))
         << Log();
@@ -195,11 +194,13 @@ TEST_P(Vr_Hand_Strokes_X11, EveryFrameReadHeldIsBrushedAndNothingElseAndCtrlZTak
   const std::vector<std::uint8_t> before = Labels_Settled(size_);
   ASSERT_FALSE(before.empty()) << Log();
 
-  // Editing on for one whole repetition.
+  // Editing on for whole repetitions (the same strokes again: the fill is
+  // the same once or twice), at least one.
   long long on = 0, off = 0;
   ASSERT_TRUE(In_Pause("VR: edit 2", 0, &on)) << "editing came on in a pause\n" << Log();
-  ASSERT_TRUE(In_Pause("VR: edit 0", on + Period, &off)) << "and went off in the next\n" << Log();
-  ASSERT_EQ(off, on + Period) << "one repetition edited";
+  ASSERT_TRUE(In_Pause("VR: edit 0", on + Period, &off)) << "and went off in a later one\n" << Log();
+  const long long repetitions = (off - on) / Period;
+  ASSERT_GE(repetitions, 1);
   const std::vector<std::uint8_t> after = Labels_Settled(size_);
   ASSERT_EQ(after.size(), before.size());
   (void)Seen("mirror_after", [](const x11_session::Picture& p) { return vr_demo::Mirror_Shown(p); });
@@ -244,11 +245,11 @@ TEST_P(Vr_Hand_Strokes_X11, EveryFrameReadHeldIsBrushedAndNothingElseAndCtrlZTak
   EXPECT_GT(core, 0);
   EXPECT_EQ(core_missed, 0) << "every voxel along the hand's places holds the fill";
 
-  // One undo command a stroke, and Ctrl+Z's line three times takes the
-  // labels back to what they were.
-  for (int s = 0; s < Strokes; ++s) ASSERT_NO_FATAL_FAILURE(Line("undo: undo"));
+  // One undo command a stroke: Ctrl+Z's line three times a repetition
+  // takes the labels back to what they were.
+  for (long long s = 0; s < Strokes * repetitions; ++s) ASSERT_NO_FATAL_FAILURE(Line("undo: undo"));
   const std::vector<std::uint8_t> undone = Labels_Settled(size_);
-  EXPECT_TRUE(undone == before) << "three undo commands gave every label back";
+  EXPECT_TRUE(undone == before) << "three undo commands a repetition gave every label back";
 
   EXPECT_TRUE(session_.Running()) << Log();
   EXPECT_FALSE(Logged("Deadlock")) << Log();
