@@ -55,7 +55,8 @@ Gpu_Slices_Carried::Gpu_Slices_Carried(Vorlan_2D* root) {
       Vorlan_Window* window = Window_List_Get(i);
       if (window == nullptr) continue;
       Vorlan_2D* frame = shown[Window_Slot(window)];
-      if (Volume_Of(root, frame) != nullptr) shown_.emplace_back(window, frame);
+      if (Volume_Of(root, frame) != nullptr)
+        shown_.push_back({window, frame, root->Flag_Get_Bit(FLAG_MODE_SELF, window, ~std::uint64_t{0})});
     }
   }
   for (int i = 0; i < root->Child_Get_Nb(); ++i) {
@@ -92,10 +93,10 @@ void Gpu_Slices_Carried::Attach(Vorlan_2D* root) {
   std::erase_if(volumes_, [&](Vorlan_2D* v) { return std::find(placed.begin(), placed.end(), v) != placed.end(); });
   Vorlan_2D** shown = Frames_Shown();
   if (shown == nullptr) return;
-  for (const auto& [window, frame] : shown_) {
-    if (Volume_Of(root, frame) == nullptr) continue;
-    shown[Window_Slot(window)] = frame;
-    frame->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, window, FLAG_SELECTED);
+  for (const Shown& s : shown_) {
+    if (Volume_Of(root, s.frame) == nullptr) continue;
+    shown[Window_Slot(s.window)] = s.frame;
+    root->Flag_Set_On(FLAG_MODE_SELF, s.window, s.root_flags);
   }
 }
 

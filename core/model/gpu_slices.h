@@ -14,7 +14,7 @@
 // "Critical_Region".
 #pragma once
 
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 class Vorlan_2D;
@@ -43,7 +43,8 @@ class Gpu_Slices_Carried {
   Gpu_Slices_Carried& operator=(const Gpu_Slices_Carried&) = delete;
 
   // [gui thread] Puts the slice volumes below the fresh `root` and those
-  // windows back on their frames, selected as the pipeline selects them;
+  // windows back on their frames, with the flags each had on the old root
+  // (a window shows one frame only while the root is on its current path);
   // before the files go back in, so that adding them leaves those windows.
   void Attach(Vorlan_2D* root);
 
@@ -55,7 +56,12 @@ class Gpu_Slices_Carried {
 
  private:
   std::vector<Vorlan_2D*> volumes_;
-  std::vector<std::pair<Vorlan_Window*, Vorlan_2D*>> shown_;
+  struct Shown {
+    Vorlan_Window* window;
+    Vorlan_2D* frame;
+    std::uint64_t root_flags;  // the window's flag word on the old root
+  };
+  std::vector<Shown> shown_;
   const Kest_Image* group_record_ = nullptr;
   int group_slice_ = 0;
 };

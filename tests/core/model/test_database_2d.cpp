@@ -217,6 +217,9 @@ void Gpu_Volume_Way(Gpu_Change change) {
   world.frame_cur[2] = Frame_Of(world.root, other);
   world.frame_cur[3] = gpu_slice;
   w3.Class_A_Set(WINDOW_MODE_ALL);
+  // Window 1's path, as a window change leaves it: a window in one-frame
+  // mode shows its frame only while the root is on its current path.
+  gpu_slice->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, &w1, FLAG_CURRENT | FLAG_SELECTED);
   Shown().clear();
   Shown_In().clear();
   Vorlan_2D* const group_before = cuda_group;
@@ -269,8 +272,9 @@ void Gpu_Volume_Way(Gpu_Change change) {
     EXPECT_EQ(cuda_group, group_before);
     return;
   }
-  // Selected as the pipeline selects the slices it shows, up to the new root.
-  EXPECT_NE(world.root->Flag_Get_Bit(0x10, &w1, FLAG_SELECTED), 0u);
+  // The window's path goes on through the new root.
+  EXPECT_EQ(world.root->Flag_Get_Bit(0x10, &w1, FLAG_CURRENT | FLAG_SELECTED), FLAG_CURRENT | FLAG_SELECTED);
+  EXPECT_NE(gpu_slice->Flag_Get_Bit(0x10, &w1, FLAG_CURRENT), 0u);
   EXPECT_TRUE(volume_shown_in_3d) << "the rebuild never showed the volume's series to the 3D window";
   EXPECT_EQ(cuda_group, Frame_Of(world.root, volume)->Parent_Get_Pt()) << "the group names a node of the freed tree";
 }
