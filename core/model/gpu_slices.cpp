@@ -67,9 +67,13 @@ Gpu_Slices_Carried::Gpu_Slices_Carried(Vorlan_2D* root) {
 
   Vorlan_2D** group_slot = g_cuda_group.As<Vorlan_2D*>();
   if (group_slot == nullptr) return;
+  // It keeps naming the old node until the new one is known: a dispatch
+  // that found no group meanwhile (another thread's) would free the volume.
+  const Vorlan_2D* named = Shared_Acquire(group_slot);
+  group_named_ = named != nullptr;
   // A closed file may have taken the group with it: only a node the tree
   // still holds is read.
-  if (const Vorlan_2D* group = Model_2D_Node_At(Shared_Acquire(group_slot))) {
+  if (const Vorlan_2D* group = Model_2D_Node_At(named)) {
     for (int i = 0; i < group->Child_Get_Nb() && group_record_ == nullptr; ++i) {
       const Vorlan_2D* child = group->Child_At(i);
       if (child == nullptr || child->Class_A_Get() != CLASS_2D_FRAME) continue;
@@ -78,7 +82,6 @@ Gpu_Slices_Carried::Gpu_Slices_Carried(Vorlan_2D* root) {
       group_slice_ = frame->Slice;
     }
   }
-  Shared_Publish(group_slot, nullptr);
 }
 
 Gpu_Slices_Carried::~Gpu_Slices_Carried() {
@@ -102,11 +105,11 @@ void Gpu_Slices_Carried::Attach(Vorlan_2D* root) {
 
 void Gpu_Slices_Carried::Follow_Group(Vorlan_2D* root) {
   Vorlan_2D** group_slot = g_cuda_group.As<Vorlan_2D*>();
-  if (group_slot == nullptr || group_record_ == nullptr || root == nullptr) return;
-  const std::uint16_t slot = Iterator_Init(Walk_Name, nullptr);
-  if (slot == 0) return;
+  if (group_slot == nullptr || !group_named_) return;
+  // The old node is freed: the group is the new one, or none.
   Vorlan_2D* group = nullptr;
-  while (Vorlan_2D* node = Iterator_Class_2D(slot, CLASS_2D_FRAME, nullptr, 0)) {
+  const std::uint16_t slot = group_record_ != nullptr && root != nullptr ? Iterator_Init(Walk_Name, nullptr) : 0;
+  while (Vorlan_2D* node = slot != 0 ? Iterator_Class_2D(slot, CLASS_2D_FRAME, nullptr, 0) : nullptr) {
     const auto* frame = static_cast<const Vorlan_2D_Frame*>(node);
     Vorlan_2D* parent = frame->Parent_Get_Pt();
     if (frame->Image != group_record_ || frame->Slice != group_slice_ || parent == nullptr || Is_Slice_Volume(parent))
@@ -114,6 +117,6 @@ void Gpu_Slices_Carried::Follow_Group(Vorlan_2D* root) {
     group = parent;
     break;
   }
-  Iterator_End(slot);
-  if (group != nullptr) Shared_Publish(group_slot, group);
+  if (slot != 0) Iterator_End(slot);
+  Shared_Publish(group_slot, group);
 }

@@ -18,7 +18,6 @@
 #include <vector>
 
 class Vorlan_2D;
-class Vorlan_2D_Frame;
 class Vorlan_Window;
 struct Kest_Image;
 
@@ -34,8 +33,7 @@ class Gpu_Slices_Carried {
   // [gui thread] Before the old tree is freed: takes the slice volumes that
   // still hold frames off `root` (a closed file deleted the frames of its
   // series), notes the windows showing one of their frames and what the GPU
-  // volume's group ($CUDA_GROUP) holds first, and clears the group, which
-  // names a node of the tree about to be freed.
+  // volume's group ($CUDA_GROUP) holds first.
   explicit Gpu_Slices_Carried(Vorlan_2D* root);
   // Deletes the slice volumes nobody took back.
   ~Gpu_Slices_Carried();
@@ -48,10 +46,10 @@ class Gpu_Slices_Carried {
   // before the files go back in, so that adding them leaves those windows.
   void Attach(Vorlan_2D* root);
 
-  // [gui thread] Once every file is in the tree again: the group is the node
-  // that now holds the record and slice the old group held first (the
-  // series the GPU volume was made of); it stays clear when that series is
-  // gone.
+  // [gui thread] Once every file is in the tree again: the group, which
+  // named a node of the freed tree, is the node that now holds the record
+  // and slice the old group held first (the series the GPU volume was made
+  // of), or none when that series is gone.
   void Follow_Group(Vorlan_2D* root);
 
  private:
@@ -62,6 +60,7 @@ class Gpu_Slices_Carried {
     std::uint64_t root_flags;  // the window's flag word on the old root
   };
   std::vector<Shown> shown_;
+  bool group_named_ = false;  // $CUDA_GROUP named a node before the rebuild
   const Kest_Image* group_record_ = nullptr;
   int group_slice_ = 0;
 };

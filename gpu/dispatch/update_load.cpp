@@ -634,7 +634,10 @@ int Cuda_Free_Load() {
   // still holds it.
   auto* group = cuda_vars::group.Get();
   const Vorlan_2D* current = group != nullptr ? Shared_Acquire(group) : nullptr;
-  Remember(Model_2D_Node_At(current));
+  loaded_last = Id_Of(Model_2D_Node_At(current));
   loaded_last.at = current;
+  // The device holds no volume now: a group made again of these frames has
+  // none to take over, and is loaded.
+  loaded_frames.clear();
   return 1;
 }

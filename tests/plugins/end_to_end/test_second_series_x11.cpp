@@ -84,18 +84,25 @@ class Second_Series_X11 : public x11_session::Demo_Test {
     return space + 1 + big / 2;
   }
 
+  // The demo in the four-window layout, its volume built, and the drawing
+  // windows of windows 2 to 4.
+  void Start_With_Slice_Windows(const std::string& folder) {
+    Start_Demo(folder, Second_Series_Layout, phantom::Size{64, 64, 16});
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
+    for (int n = 2; n <= 4; ++n) {
+      const Window frame = session_.Find("Window " + std::to_string(n), 30);
+      ASSERT_NE(frame, Window{0}) << Log();
+      ASSERT_TRUE(x11_session::Wait_For([&] { return (slice_[n - 2] = session_.First_Child(frame)) != 0; }, 60));
+    }
+  }
+
   Window slice_[3] = {};
 };
 
 TEST_F(Second_Series_X11, WindowsTwoToFourKeepShowingTheVolumeWhateverWayASecondSeriesComes) {
-  Start_Demo("second_series", Second_Series_Layout, phantom::Size{64, 64, 16});
+  Start_With_Slice_Windows("second_series");
   if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
-  for (int n = 2; n <= 4; ++n) {
-    const Window frame = session_.Find("Window " + std::to_string(n), 30);
-    ASSERT_NE(frame, Window{0}) << Log();
-    ASSERT_TRUE(x11_session::Wait_For([&] { return (slice_[n - 2] = session_.First_Child(frame)) != 0; }, 60));
-  }
   const Window main = Top_Level(frame_);
   ASSERT_NE(main, Window{0});
 
@@ -158,14 +165,8 @@ TEST_F(Second_Series_X11, WindowsTwoToFourKeepShowingTheVolumeWhateverWayASecond
 // volume stays the demo, and windows 2 to 4 show the pictures of its middle
 // slices they showed before.
 TEST_F(Second_Series_X11, WindowsTwoToFourKeepShowingTheVolumeWhenNothingComesInOrTheTreeIsRebuilt) {
-  Start_Demo("second_series_kept", Second_Series_Layout, phantom::Size{64, 64, 16});
+  Start_With_Slice_Windows("second_series_kept");
   if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
-  for (int n = 2; n <= 4; ++n) {
-    const Window frame = session_.Find("Window " + std::to_string(n), 30);
-    ASSERT_NE(frame, Window{0}) << Log();
-    ASSERT_TRUE(x11_session::Wait_For([&] { return (slice_[n - 2] = session_.First_Child(frame)) != 0; }, 60));
-  }
   const std::string res = Volume_Res();
   ASSERT_EQ(res, "64 64 16");
   // Its folder's name sorts before the demo's ("series").
