@@ -1,7 +1,8 @@
 // The slice frames after an edit that changed the GPU volume's labels
 // outside a whole pipeline run: a stroke of the sculpt mode in 2D or 3D (a
 // grey-level stroke changes them through the threshold its refresh runs
-// over the stroke's box), a projection stroke, and the undo of a stroke.
+// over the stroke's box), a projection stroke in 3D or 2D, and the undo of
+// a stroke.
 // Once the stroke's last refresh (or the undo's catch-up) has run, the
 // label picture of every slice frame it crossed shows the labels the volume
 // holds. And the projection's marks, which a later 2D stroke's upload takes
@@ -33,8 +34,13 @@
 #include "gpu/dispatch/update_dispatch.h"
 #include "plugins/modes/mode_paint/edit_image_2D.h"
 #include "plugins/modes/mode_paint/edit_thread.h"
+#include "plugins/modes/mode_project/project_mode.h"
 #include "plugins/modes/mode_project/project_thread.h"
 #include "tests/modes/surface_world.h"
+
+// The projection mode's panel is not built here: the 2D disc's word to it
+// (rebuild its rows) has nowhere to go.
+int project::Ctrl_Update(std::uint64_t) { return 1; }
 
 namespace {
 
@@ -192,6 +198,15 @@ class Stroke_Edits : public ::testing::Test, public modetest::Surface_World {
     ASSERT_TRUE(project::Workers().Wait_Idle(60s));
   }
 
+  // Two discs of the projection mode's 2D brush on the X-Y frame, then the
+  // release.
+  void Project_2D() {
+    (void)Cuda_Car_2_Loc(0);
+    ASSERT_GT(project::Disc_2D(frames[0], 16, 14, true), 0);
+    ASSERT_GT(project::Disc_2D(frames[0], 17, 14, true), 0);
+    project::Stroke_End_2D();
+  }
+
   // Ctrl+Z as the Undo menu does it: the undo, then the pipeline's catch-up.
   void Undo() {
     const int changed = Undo_Undo_Command();
@@ -263,6 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Stroke_Slices_Case{"Grey3D", nullptr, &Stroke_Edits::Grey_3D},
                       Stroke_Slices_Case{"Fill3D", nullptr, &Stroke_Edits::Fill_3D},
                       Stroke_Slices_Case{"Projection3D", nullptr, &Stroke_Edits::Project_3D},
+                      Stroke_Slices_Case{"Projection2D", nullptr, &Stroke_Edits::Project_2D},
                       Stroke_Slices_Case{"Grey3DUndone", &Stroke_Edits::Grey_3D, &Stroke_Edits::Undo},
                       Stroke_Slices_Case{"Fill3DUndone", &Stroke_Edits::Fill_3D, &Stroke_Edits::Undo},
                       Stroke_Slices_Case{"Grey2DUndone", &Stroke_Edits::Grey_2D, &Stroke_Edits::Undo}),

@@ -15,6 +15,7 @@
 #include "core/model/window_record.h"
 #include "core/view/view_common.h"
 #include "core/view/vorlan_window.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_paintbrush_names.h"
 #include "plugins/modes/common/brush_draw.h"
@@ -32,6 +33,9 @@ constexpr Redraw_Word Draw_Bit = DRAW_3D_LAST_PASS;
 constexpr std::uint8_t Mark = 0x08;
 
 Model_Variable v_brush_cur(var_names::BRUSH_CUR);
+
+// A 2D stroke painted a disc since its press. [gui thread]
+bool stroke_painted = false;
 Model_Variable v_brush_size(var_names::BRUSH_SIZE);
 
 // The GPU volume's size from the group's host copy record; false without one.
@@ -55,21 +59,29 @@ void Cursor_Size_Follow() {
 }
 
 int Paint_2D(Vorlan_Window* window, int flags, int x, int y) {
-  if (flags == 0) return 0;
+  if (flags == 0) {
+    // The release (or the first move without a button after it): the
+    // stroke's discs are done.
+    Stroke_End_2D();
+    return 0;
+  }
   Vorlan_2D_Frame* frame = mode_frame::Gpu_Frame_Under_Mouse(window);
   if (frame == nullptr) return 0;
   const Point_2D plane = window->Wnd_2_Inf(Point_2D(SPACE_WINDOW, float(std::int16_t(x)), float(std::int16_t(y))));
   const Point_2D at = frame->Inf_2_Frm(window, plane);
   const int buttons = flags & 0xF0;
   if (buttons != 0x10 && buttons != 0x40) return 1;
+  (void)Disc_2D(frame, int(at.x), int(at.y), buttons == 0x10);
+  return 1;
+}
+
+int Disc_2D(Vorlan_2D_Frame* frame, int cx, int cy, bool set) {
   // The host copies are made when first asked for: here, if still due.
   (void)Cuda_Car_2_Loc(0);
   int res[3];
-  if (!Volume_Size(res) || frame->TAG_Get_Fct == nullptr || frame->TAG_Set_Fct == nullptr) return 1;
-  const int cx = int(at.x), cy = int(at.y);
+  if (!Volume_Size(res) || frame->TAG_Get_Fct == nullptr || frame->TAG_Set_Fct == nullptr) return 0;
   const float size = Size();
   const int r = int(size);
-  const bool set = buttons == 0x10;
   int painted = 0;
   for (int v = cy - r; v <= cy + r; ++v)
     for (int u = cx - r; u <= cx + r; ++u) {
@@ -85,15 +97,26 @@ int Paint_2D(Vorlan_Window* window, int flags, int x, int y) {
       const std::uint8_t n = set ? std::uint8_t(t | Mark) : std::uint8_t(t & ~Mark);
       if (n != t) painted += frame->TAG_Set_Fct(frame, frame->Image, &p, n);
     }
-  if (painted == 0) return 1;
+  if (painted == 0) return 0;
   // The host copy's marks go to the GPU volume (the paint merge takes bits
   // 2 to 4 from the host), then the surfaces are rebuilt. No undo record.
   (void)Cuda_Loc_2_Car(CUDA_FLAG_PAINT);
+  // The frame painted follows each disc; the others (the windows of the
+  // other two directions) at the stroke's end.
+  stroke_painted = true;
   Region_2D square(SPACE_FRAME, float(cx - r), float(cy - r), float(cx + r), float(cy + r));
   (void)Fct_Update(UPDATE_FRAME_TAGS, nullptr, frame, &square);
   (void)Ctrl_Update(Own | Own_Rebuild);
   (void)Fct_Redraw(REDRAW_FRAME_IMAGES, nullptr, frame, &square);
-  return 1;
+  return painted;
+}
+
+void Stroke_End_2D() {
+  if (!stroke_painted) return;
+  stroke_painted = false;
+  // Once a stroke, as the brushes do: every slice frame reads its labels
+  // again from the host copy the discs wrote, which is current.
+  Cuda_Update_DB_Labels();
 }
 
 void Draw_Disc(std::uint64_t bit, Vorlan_Window* window, bool open) {

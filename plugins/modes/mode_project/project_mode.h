@@ -6,6 +6,7 @@
 
 #include "core/model/change_words.h"
 
+class Vorlan_2D_Frame;
 class Vorlan_Window;
 
 namespace project {
@@ -41,6 +42,14 @@ int Clear_All();
 // mouse in a 2D window (left button sets the mark, right clears it). 0
 // when the event is not the mode's.
 int Paint_2D(Vorlan_Window* window, int flags, int x, int y);
+// The disc at (x, y) of `frame`, a GPU slice frame: the mark set (or
+// cleared) in the host label copy and sent to the GPU volume; the frame
+// follows at once. Answers the voxels changed. [gui thread]
+int Disc_2D(Vorlan_2D_Frame* frame, int x, int y, bool set);
+// The 2D stroke ends (a release, or a move without a button): when it
+// painted, every slice frame reads its labels again, those of the other
+// two directions' windows too. [gui thread]
+void Stroke_End_2D();
 // The brush size as the host's 2D cursor shows it (`$BRUSH_SIZE` at
 // `$BRUSH_CUR`).
 void Cursor_Size_Follow();
