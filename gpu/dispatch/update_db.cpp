@@ -207,7 +207,9 @@ void Cuda_Update_DB_Settle() {
   (void)Frames(size, timer);
 }
 
-void Cuda_Update_DB_Labels() {
+void Cuda_Update_DB_Labels() { Cuda_Update_DB_Frames(UPDATE_FRAME_TAGS); }
+
+void Cuda_Update_DB_Frames(Update_Word word) {
   // A headset mode keeps the slice frames as they are; its close tells them.
   const std::uint32_t* flag = cuda_vars::flag.Get();
   if (flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_VR) != 0) return;
@@ -215,7 +217,7 @@ void Cuda_Update_DB_Labels() {
   if (root_slot == nullptr) return;
   // The volumes are looked for, and their frames told, inside the region in
   // which the tree changes: the GUI thread may be replacing them.
-  Access_Guard hold("Cuda_Update_DB_Labels");
+  Access_Guard hold("Cuda_Update_DB_Frames");
   if (!hold) return;
   Vorlan_2D* root = Shared_Load(root_slot);
   if (root == nullptr) return;
@@ -224,7 +226,7 @@ void Cuda_Update_DB_Labels() {
   for (Vorlan_2D_Volume* v : volumes) {
     if (v == nullptr) continue;
     const Broadcast_Target frames(static_cast<Vorlan_2D*>(v));
-    (void)Fct_Update(UPDATE_FRAME_TAGS, Broadcast_Target::None(), frames, nullptr);
+    (void)Fct_Update(word, Broadcast_Target::None(), frames, nullptr);
     (void)Fct_Redraw(REDRAW_FRAME_IMAGES, Broadcast_Target::All(), frames, nullptr);
   }
 }

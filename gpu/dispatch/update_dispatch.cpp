@@ -334,7 +334,7 @@ int Cuda_Undo_Catch_Up(Dispatch_Word word) {
   const int done = Fct_Cuda_Dispatch(word);
   // The undo wrote labels, or grey levels whose threshold the run made
   // again: the slice frames read them again, once an undo.
-  Cuda_Update_DB_Labels();
+  Cuda_Update_DB_Frames((word & CUDA_UPDATE_CLIP_GLI) != 0 ? UPDATE_FRAME_GREY | UPDATE_FRAME_TAGS : UPDATE_FRAME_TAGS);
   return done;
 }
 

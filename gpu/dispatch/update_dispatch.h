@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/model/change_words.h"
 #include "core/model/pipeline_words.h"
 
 // Label byte bits of the GPU label volumes.
@@ -40,7 +41,8 @@ int Fct_Cuda_Group();
 // label or grey-level word (a clip bit) after an undo that told the ring the
 // box it changed (Undo_Changed_Box) runs in partial mode over that box, as
 // a stroke's refresh does (the filter widens it by its reach); then the
-// slice frames read their labels again (Cuda_Update_DB_Labels). Always 1.
+// slice frames read their labels again (Cuda_Update_DB_Labels), and their
+// grey levels too after an undo of grey levels. Always 1.
 int Cuda_Undo_Catch_Up(Dispatch_Word word);
 
 // [any thread, holding no GPU lock] The labels of the regular volume
@@ -51,6 +53,9 @@ int Cuda_Undo_Catch_Up(Dispatch_Word word);
 // labels calls it, as does the undo's catch-up; a partial run does not, and
 // an editing mode calls it once its stroke's last refresh has run.
 void Cuda_Update_DB_Labels();
+// The same for the rows and display `word` names (UPDATE_FRAME_TAGS,
+// UPDATE_FRAME_GREY or both): an undo of grey levels changes both.
+void Cuda_Update_DB_Frames(Update_Word word);
 
 // [gui thread, start-up and shutdown] Ties the pipeline into the layers
 // below that call it without linking it: the undo module's GPU catch-up

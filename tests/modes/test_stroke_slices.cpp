@@ -271,6 +271,44 @@ TEST_F(Stroke_Edits, AProjectionStrokesMarksOutliveA2DStrokeAfterIt) {
   EXPECT_EQ(kept, marks);
 }
 
+// The grey-level twin: a grey stroke's undo gives the volume its grey
+// levels back, and the slice frames' grey rows follow it.
+TEST_F(Stroke_Edits, TheSliceFramesShowTheGreyLevelsAGreyStrokesUndoGivesBack) {
+  const std::size_t n = std::size_t(Slices_N) * Slices_N * Slices_N;
+  const std::vector<float> before = gputest::Gpu_World::Device_Read(w.car_gli, n);
+  const struct {
+    const char* name;
+    void (Stroke_Edits::*stroke)();
+  } strokes[] = {{"3D", &Stroke_Edits::Grey_3D}, {"2D", &Stroke_Edits::Grey_2D}};
+  for (const auto& stroke : strokes) {
+    SCOPED_TRACE(stroke.name);
+    (this->*stroke.stroke)();
+    ASSERT_NE(gputest::Gpu_World::Device_Read(w.car_gli, n), before);
+    // The frames hold the stroke's grey levels, as its end tells them.
+    (void)Fct_Update(UPDATE_FRAMES, Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
+    (void)Drawn();
+    for (Vorlan_2D_Frame* f : frames)
+      if (Shared_Load(&f->Work_GLI) == nullptr) (void)f->Work_GLI_Load();
+    Undo();
+    ASSERT_EQ(gputest::Gpu_World::Device_Read(w.car_gli, n), before);
+    (void)Drawn();
+    for (int d = 0; d < 3; ++d) {
+      Vorlan_2D_Frame* f = frames[d];
+      if (Shared_Load(&f->Work_GLI) == nullptr) (void)f->Work_GLI_Load();
+      float** rows = Shared_Load(&f->Work_GLI);
+      ASSERT_NE(rows, nullptr);
+      int stale = 0;
+      for (int y = 0; y < Slices_N; ++y)
+        for (int x = 0; x < Slices_N; ++x) {
+          const int s = Slices_At[d];
+          const int v[3] = {d == 2 ? s : x, d == 1 ? s : y, d == 0 ? s : d == 1 ? y : x};
+          stale += rows[y][x] != before[(std::size_t(v[2]) * Slices_N + v[1]) * Slices_N + v[0]];
+        }
+      EXPECT_EQ(stale, 0) << Slices_Name[d];
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Edits, Stroke_Slices,
     ::testing::Values(Stroke_Slices_Case{"Grey2D", nullptr, &Stroke_Edits::Grey_2D},
