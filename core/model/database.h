@@ -74,6 +74,14 @@ int Database_2D_Tree_Generate();
 void Database_1D_Free();
 void Database_2D_Free();
 
+// [thread freeing the node] `node` is being freed: a window whose current
+// frame it is ($FRAME_CUR) shows none from then on, and it is no longer the
+// frame under the pointer ($FRAME_OVR). Every 2D node calls it as it goes,
+// whoever frees it (a closed file, a wipe, the GPU volume's slice frames
+// made again): nothing else clears those two between a file's close and the
+// next rebuild, which the user may refuse.
+void Database_2D_Node_Freed(const Vorlan_2D* node);
+
 // [gui thread] Update_A / Update_B of every object of the subtree (the whole
 // tree for NULL), pre-order.
 void Database_2D_Update_A(std::uint64_t mask, Vorlan_2D* object);

@@ -257,6 +257,15 @@ void Database_2D_Free() {
   if (auto* update = g_flag_update.As<std::uint64_t>()) *update &= (UPDATE_LAYOUT | UPDATE_FILES_2D);
 }
 
+void Database_2D_Node_Freed(const Vorlan_2D* node) {
+  if (auto*** held = g_frame_cur.As<Vorlan_2D**>(); held != nullptr && *held != nullptr) {
+    Vorlan_2D** current = *held;
+    for (int i = 0; i < WINDOW_SLOTS; ++i)
+      if (current[i] == node) current[i] = nullptr;
+  }
+  if (auto** over = g_frame_ovr.As<Vorlan_2D*>(); over != nullptr && *over == node) *over = nullptr;
+}
+
 void Database_2D_Update_A(std::uint64_t mask, Vorlan_2D* object) {
   Database_Update_Walk(mask, object != nullptr ? object : Root(), false);
 }

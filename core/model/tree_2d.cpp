@@ -12,6 +12,7 @@
 #include <typeinfo>
 
 #include "core/model/data_buffer.h"
+#include "core/model/database.h"
 #include "core/model/database_store.h"
 #include "core/model/frame_2d.h"
 #include "core/model/model_attach.h"
@@ -69,6 +70,10 @@ Vorlan_2D::~Vorlan_2D() {
       break;
     }
   }
+  // Nor may a window show it or the pointer rest on it: a closed file's
+  // frames go before the tree is built again (a rebuild the user may
+  // refuse), and the GPU volume's slice frames are made again in place.
+  Database_2D_Node_Freed(this);
   Child_Delete();
   Lock_Forget();
   users_.Clear();

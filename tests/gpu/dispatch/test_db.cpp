@@ -1,8 +1,9 @@
 // The slice frame database: three slice volumes below the 2D root, one GPU
 // frame per slice with its name, the middle slices in windows 3, 2 and 1,
-// the volumes made once, fewer windows or no current-frame list, the
-// dispatcher leaving them alone while a headset mode is open, and a slice
-// window drawn while a run still writes the labels reading them again.
+// the volumes made once (the pointer off the frames a later run replaces),
+// fewer windows or no current-frame list, the dispatcher leaving them alone
+// while a headset mode is open, and a slice window drawn while a run still
+// writes the labels reading them again.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -48,6 +49,7 @@ class Slice_DB : public ::testing::Test, protected pipetest::Work_World {
     }
     w.vars.Add("$WINDOW_NB", &window_nb);
     w.vars.Add("$FRAME_CUR", &frame_cur_pt);
+    w.vars.Add("$FRAME_OVR", &frame_ovr);
     w.vars.Add("$FLAG_UPDATE", &flag_update);
     w.vars.Add("$FLAG_REDRAW", &flag_redraw);
     Frames(4, 3, 2);
@@ -79,6 +81,7 @@ class Slice_DB : public ::testing::Test, protected pipetest::Work_World {
   std::int32_t window_nb = 4;
   Vorlan_2D* frame_cur[10] = {};
   Vorlan_2D** frame_cur_pt = frame_cur;
+  Vorlan_2D* frame_ovr = nullptr;  // the frame under the pointer
   std::uint64_t flag_update = 0;
   std::uint64_t flag_redraw = 0;
 };
@@ -114,10 +117,13 @@ TEST_F(Slice_DB, FramesPerDirectionAndMiddleSlices) {
   EXPECT_EQ(frame_cur[0], nullptr);
   EXPECT_EQ(windows[0]->Class_A_Get(), WINDOW_MODE_ALL);
 
-  // A later run replaces the frames and adds no volume.
+  // A later run replaces the frames and adds no volume; the pointer that
+  // rested on one of them is over none until it moves.
   flag_update = 0;
+  frame_ovr = frame_cur[2];
   Size(10, 8, 6);
   (void)Stage_Run(Cuda_Stage::DB, CUDA_UPDATE_DB);
+  EXPECT_EQ(frame_ovr, nullptr) << "the frame under the pointer was freed";
   EXPECT_EQ(Volumes(), v);
   EXPECT_EQ(flag_update & 0x400, 0u);
   EXPECT_EQ(flag_update & (UPDATE_DATA_GLI | UPDATE_DATA_TAG), UPDATE_DATA_GLI | UPDATE_DATA_TAG);
