@@ -102,6 +102,10 @@ int Cuda_Host_Settle();
 // to that group while it is in the 2D tree (to none once it left the tree),
 // whatever `$CUDA_GROUP` says meanwhile; with none named, to `$CUDA_GROUP`.
 void Cuda_Host_Owner_Set(Vorlan_2D* group);
+// [thread keeping the 2D tree stable] The group the device's volumes belong
+// to by that rule: the named one while the tree holds it (NULL once it
+// left), else `$CUDA_GROUP`.
+Vorlan_2D* Cuda_Host_Owner_Get();
 
 // The host save copy of the grey levels (`$CUDA_LOC_SAV`, the grey levels as
 // the last grey download gave them). After a download it is the host grey

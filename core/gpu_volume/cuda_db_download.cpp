@@ -431,6 +431,11 @@ void Cuda_Host_Owner_Set(Vorlan_2D* group) {
   g_owner = Host_Owner{group, group != nullptr ? group->UID_Get() : 0u};
 }
 
+Vorlan_2D* Cuda_Host_Owner_Get() {
+  if (!cuda_vars::Bind()) return nullptr;
+  return Host_Group();
+}
+
 
 int Cuda_Loc_Sav_Keep() {
   if (!g_sav_is_grey.load() || !cuda_vars::Bind()) return 0;

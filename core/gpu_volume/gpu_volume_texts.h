@@ -37,6 +37,15 @@ inline constexpr char Line_Of_Memory_Error_In_Calloc[] = "line %-4d of %s \nmemo
 // undo_crash.cpp
 inline constexpr char Saving_Before_Crash_The_GPU_Group[] =
     "Saving before crash: the GPU group has no file to name the save";
+inline constexpr char Saving_Before_Crash_No_Volume[] =
+    "Saving before crash: the GPU group holds no volume to save; the saved set " STYLE_BLUE "%s" STYLE_BLACK
+    " is kept as it was";
+inline constexpr char Saving_Before_Crash_Older_Labels[] =
+    "Saving before crash: the GPU could not be read; the labels saved are those of its last copy to memory";
+// A box: plain text.
+inline constexpr char Saved_Beside_The_Set[] =
+    "Your data were saved, but not as a set the program can load\nagain: the volume has %s.\n \nThey are "
+    "beside your saved set, in\n%s (.scp, .gli, .tag).\nThe saved set was kept as it was.";
 inline constexpr char Saving_Files[] = "Saving files " STYLE_BLUE "%s";
 inline constexpr char In_Fct_Crash[] = "in Fct_Crash()";
 inline constexpr char Crashing_Without_Saving[] = "\t Crashing without saving";

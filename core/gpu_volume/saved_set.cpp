@@ -225,17 +225,39 @@ int Saved_Set_Write_Volumes(const Saved_Set_Names& names, int (*script)(const ch
   return Saved_Set_Settle(names);
 }
 
+const char* Saved_Set_Shape_Fault(const double res[4], const float org[3], const float inc[3]) {
+  for (int a = 0; a < 3; ++a) {
+    // Buffer 80 keeps each size in 16 bits.
+    if (!(res[a] >= 1 && res[a] <= 65535 && res[a] == static_cast<unsigned>(res[a])))
+      return "a size outside 1 to 65535";
+  }
+  if (res[3] != 1) return res[3] > 1 ? "more than one frame" : "a frame count below one";
+  // Buffer 81 holds the origin and spacing as floats.
+  const unsigned sizes[3] = {unsigned(res[0]), unsigned(res[1]), unsigned(res[2])};
+  return Volume_Place_Fault(org, inc, sizes);
+}
+
+const char* Saved_Set_Volume_Fault(const Data_Volume& volume) {
+  const double res[4] = {double(volume.res[0]), double(volume.res[1]), double(volume.res[2]),
+                         volume.res[3] == 0 ? 1.0 : double(volume.res[3])};
+  return Saved_Set_Shape_Fault(res, volume.org, volume.inc);
+}
+
 int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Data_Write_Volume_Fn write,
                     int (*script)(const char* path)) {
   if (write == nullptr || volume.grey == nullptr || volume.tag == nullptr) return 0;
   // Its load would refuse such a set, and the one on disk would be lost to
   // it: the user hears now, while the labels are still in memory.
-  const unsigned res[3] = {unsigned(std::max(volume.res[0], 0)), unsigned(std::max(volume.res[1], 0)),
-                           unsigned(std::max(volume.res[2], 0))};
-  if (const char* fault = Volume_Place_Fault(volume.org, volume.inc, res)) {
+  if (const char* fault = Saved_Set_Volume_Fault(volume)) {
     Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saved_Data_Set_Not_Written, names.base.c_str(), fault);
     return 0;
   }
+  return Saved_Set_Write_Unchecked(names, volume, write, script);
+}
+
+int Saved_Set_Write_Unchecked(const Saved_Set_Names& names, const Data_Volume& volume, Data_Write_Volume_Fn write,
+                              int (*script)(const char* path)) {
+  if (write == nullptr || volume.grey == nullptr || volume.tag == nullptr) return 0;
   // Frames 0 count as 1, as the writer counts them; a negative size none.
   std::uint64_t n = 1;
   for (int a = 0; a < 4; ++a)
@@ -302,8 +324,16 @@ bool Saved_Set_Volume_Of(Vorlan_2D* group, std::uint32_t flag, Data_Volume* out)
     out->inc[a] = org[3 + a];
   }
   out->res[3] = 1;
-  out->dir_h[0] = 1.0f;
-  out->dir_v[1] = 1.0f;
+  Saved_Set_Directions(group, out);
+  out->tag = static_cast<const std::uint8_t*>(b82->Data_Get());
+  out->grey = static_cast<const float*>(b83->Data_Get());
+  return true;
+}
+
+void Saved_Set_Directions(Vorlan_2D* group, Data_Volume* out) {
+  static constexpr float X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+  std::memcpy(out->dir_h, X, sizeof X);
+  std::memcpy(out->dir_v, Y, sizeof Y);
   if (Vorlan_2D_Frame* frame = Saved_Set_First_Frame(group); frame != nullptr && frame->Image != nullptr) {
     const Kest_Image* r = frame->Image;
     const float h[3] = {float(r->g1.orient_h.x), float(r->g1.orient_h.y), float(r->g1.orient_h.z)};
@@ -311,9 +341,6 @@ bool Saved_Set_Volume_Of(Vorlan_2D* group, std::uint32_t flag, Data_Volume* out)
     if (h[0] != 0 || h[1] != 0 || h[2] != 0) std::memcpy(out->dir_h, h, sizeof h);
     if (v[0] != 0 || v[1] != 0 || v[2] != 0) std::memcpy(out->dir_v, v, sizeof v);
   }
-  out->tag = static_cast<const std::uint8_t*>(b82->Data_Get());
-  out->grey = static_cast<const float*>(b83->Data_Get());
-  return true;
 }
 
 Os_Library* Saved_Set_Open_Writer(const char* name) {

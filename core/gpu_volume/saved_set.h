@@ -109,12 +109,29 @@ void Saved_Set_Labels_Only(const std::uint8_t* from, std::uint8_t* to, std::uint
 // Whether any of the `n` labels holds one of the transient marks.
 bool Saved_Set_Has_Transient_Marks(const std::uint8_t* labels, std::uint64_t n);
 
+// [any thread] The load's rule for the shape of a saved set: `res` the
+// sizes along x, y, z and the frame count as the files state them, `org`
+// and `inc` the place. NULL when the load takes it, else why it refuses it
+// (each size a whole number from 1 to 65535, one frame, a place
+// Volume_Place_Fault takes). The load and every save hold to this one rule,
+// so that no save replaces a set with one its load refuses.
+const char* Saved_Set_Shape_Fault(const double res[4], const float org[3], const float inc[3]);
+// The same for a volume to save (res[3] 0 counts as one frame, as the
+// writer counts it).
+const char* Saved_Set_Volume_Fault(const Data_Volume& volume);
+
 // Saved_Set_Write_Volumes with the volumes of `volume` written by `write` (the
 // writer's Data_Write_Volume; both `volume->grey` and `volume->tag` are
 // needed). The labels are written without their transient marks, from a
-// copy: `volume` is not changed.
+// copy: `volume` is not changed. A volume the load would refuse
+// (Saved_Set_Volume_Fault) is not written: 0, said at level 2, the set as it
+// was.
 int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Data_Write_Volume_Fn write,
                     int (*script)(const char* path));
+// Saved_Set_Write without the load's rule: for a set under names of its
+// own, beside the user's (the crash save's last resort), never over it.
+int Saved_Set_Write_Unchecked(const Saved_Set_Names& names, const Data_Volume& volume, Data_Write_Volume_Fn write,
+                              int (*script)(const char* path));
 
 // [thread holding "Critical_Region"] The group's host copies of the GPU
 // volume as a volume to save (labels from the parent when they are shared
@@ -122,6 +139,10 @@ int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Dat
 // buffer 82, grey levels of buffer 83, row and column directions of the
 // first record. False when a copy is missing or smaller than its size says.
 bool Saved_Set_Volume_Of(Vorlan_2D* group, std::uint32_t flag, Data_Volume* out);
+// [thread holding "Critical_Region"] The row and column directions of the
+// group's first record into out->dir_h and out->dir_v; the x and y axes
+// where it states none.
+void Saved_Set_Directions(Vorlan_2D* group, Data_Volume* out);
 
 // [any thread] The writer of saved data (`name`, default Data_Writer_Library)
 // opened beside the program first, then on the library path; NULL when it

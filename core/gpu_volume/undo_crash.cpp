@@ -1,7 +1,10 @@
 // The emergency save after a fatal GPU error.
 #include "core/gpu_volume/undo_crash.h"
 
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
@@ -13,17 +16,22 @@
 #include "core/model/shared_word.h"
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
+#include "gpu/access/access_hold.h"
 #include "gpu/access/held_locks.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_library.h"
+#include "platform/device/device_runtime.h"
 #include "platform/os/os_places.h"
 #include "support/datawriter/data_writer.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 #include "widgets/popup.h"
 
 Undo_Cuda_Crash_Ask_Fct Undo_Cuda_Crash_Ask = PopUp_Querry;
+Undo_Cuda_Crash_Tell_Fct Undo_Cuda_Crash_Tell = PopUp_Message;
 const char* Undo_Cuda_Crash_Library = Data_Writer_Library;
-const char* Undo_Cuda_Crash_Entry = Data_Write_Crash_Entry;
+const char* Undo_Cuda_Crash_Entry = Data_Write_Volume_Entry;
+unsigned Undo_Cuda_Crash_Device_Wait_Ms = 10000;
 
 namespace {
 
@@ -33,22 +41,107 @@ constexpr char Text_Unchanged[] =
     "The program will now close.  We did not detect\nany changes to your data since the last save,\ndo you want "
     "to save your data anyway?";
 
-void Save(Vorlan_2D* group, std::uint32_t* flag, Data_Write_Crash_Fn write) {
-  Access_Guard region("Fct_Crash");
-  if (!region) return;
+constexpr char Label[] = "Fct_Crash";
+// The tail of the names of a set the load would refuse, written beside the
+// user's set instead of over it.
+constexpr char Aside_Tail[] = "crash";
+
+using Block = std::unique_ptr<void, void (*)(void*)>;
+
+// The volume the crash save writes: its own copy of the device's, or the
+// host copies in place.
+struct Crash_Volume {
+  Data_Volume volume{};
+  Block grey{nullptr, Pixel_Free};
+  Block tag{nullptr, Pixel_Free};
+};
+
+// What the save did, for the word after it.
+struct Crash_Outcome {
+  bool saved = false;          // a set was written
+  std::string aside;           // the base it was written under when not the user's
+  const char* why = nullptr;   // why the user's names were not taken
+};
+
+// The GPU volume as the device holds it now, copied into blocks of the crash
+// save's own: the labels a threshold, a brush or an undo left there reach the
+// host copies only when asked for. The copies report a failure instead of
+// taking the fatal path again (this runs inside it). False, nothing made,
+// when the device holds no volume of `group` or cannot be read.
+bool From_Device(Vorlan_2D* group, const Access_Cuda_Hold& hold, Crash_Volume* out) {
+  if (Cuda_Host_Owner_Get() != group) return false;
+  const cuda_vars::Volumes now = cuda_vars::Read(hold);
+  const cuda_vars::Volume& car = now.car;
+  if (!now.car_bound || car.Gli() == nullptr || car.Tag() == nullptr) return false;
+  const std::uint64_t n = cuda_vars::Count(car.res);
+  if (n == 0) return false;
+  Block grey(Pixel_Alloc(n * sizeof(float)), Pixel_Free);
+  Block tag(Pixel_Alloc(n), Pixel_Free);
+  if (grey == nullptr || tag == nullptr) return false;
+  if (cudaMemcpy(grey.get(), car.Gli(), n * sizeof(float), cudaMemcpyDeviceToHost) != cudaSuccess ||
+      cudaMemcpy(tag.get(), car.Tag(), n, cudaMemcpyDeviceToHost) != cudaSuccess)
+    return false;
+  Data_Volume& v = out->volume;
+  for (int a = 0; a < 3; ++a) {
+    v.res[a] = car.res[a];
+    v.org[a] = car.org[a];
+    v.inc[a] = car.inc[a];
+  }
+  v.res[3] = 1;
+  Saved_Set_Directions(group, &v);
+  v.grey = static_cast<const float*>(grey.get());
+  v.tag = static_cast<const std::uint8_t*>(tag.get());
+  out->grey = std::move(grey);
+  out->tag = std::move(tag);
+  return true;
+}
+
+// Writes the GPU group's volumes as the ordinary save does, under the set's
+// names when the load would take them back, else beside the set.
+Crash_Outcome Save(std::uint32_t* flag, Data_Write_Volume_Fn write) {
+  Crash_Outcome outcome;
+  // The GPU lock before the region, as everywhere. Another thread may keep
+  // the device for ever (a second failing one): then the host copies serve.
+  Access_Cuda_Hold gpu_hold(Label, Undo_Cuda_Crash_Device_Wait_Ms);
+  Access_Guard region(Label);
+  if (!region) return outcome;
+  // Read again: the tree may have changed while the question was open.
+  Vorlan_2D* group = cuda_vars::Group();
+  if (group == nullptr) return outcome;
   // Named as the load stage looks for it, so that the set is offered back.
   Saved_Set_Names names;
   if (!Saved_Set_Names_Of_Group(group, &names)) {
-    Error_Fct(hwnd, Level_Error, gpu_volume_texts::Saving_Before_Crash_The_GPU_Group);
-    return;
+    Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saving_Before_Crash_The_GPU_Group);
+    return outcome;
   }
-  const Kest_Image* record = Saved_Set_First_Frame(group)->Image;
+  const std::uint32_t bits = flag != nullptr ? Shared_Load(flag) : 0;
+  Crash_Volume volume;
+  if (gpu_hold.Held() && From_Device(group, gpu_hold, &volume)) {
+    gpu_hold.Release();  // the copy is the save's own
+  } else if (Saved_Set_Volume_Of(group, bits, &volume.volume)) {
+    // In place: the hold (when there is one) keeps the copies from being
+    // replaced while they are written.
+    if ((bits & CUDA_FLAG_HOST_TAG) != 0)
+      Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saving_Before_Crash_Older_Labels);
+  } else {
+    Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saving_Before_Crash_No_Volume, names.base.c_str());
+    return outcome;
+  }
   if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, gpu_volume_texts::Saving_Files, names.base.c_str());
-  // Replaced whole like any save: a crash in the middle of this one leaves
-  // the set that was there before, never its script beside older volumes.
-  const int saved = Saved_Set_Write_Volumes(names, Script_Save_File,
-                                            [&](const char* staged) { return write(record, staged); });
-  if (saved == 1 && flag != nullptr) Shared_Clear_Bits(flag, CUDA_FLAG_UNSAVED);
+  outcome.why = Saved_Set_Volume_Fault(volume.volume);
+  if (outcome.why == nullptr) {
+    // Replaced whole like any save: a crash in the middle of this one leaves
+    // the set that was there before, never its script beside older volumes.
+    outcome.saved = Saved_Set_Write(names, volume.volume, write, Script_Save_File) == 1;
+    if (outcome.saved && flag != nullptr) Shared_Clear_Bits(flag, CUDA_FLAG_UNSAVED);
+    return outcome;
+  }
+  // The load would refuse it, and the set on disk is one it takes: the
+  // data go beside it, and the user is told where.
+  const Saved_Set_Names aside = Saved_Set_Names_With(names, Aside_Tail);
+  outcome.saved = Saved_Set_Write_Unchecked(aside, volume.volume, write, Script_Save_File) == 1;
+  if (outcome.saved) outcome.aside = aside.base;
+  return outcome;
 }
 
 }  // namespace
@@ -79,11 +172,20 @@ void Undo_Cuda_Crash() {
     Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
     return;
   }
-  auto write = Os_Library_Bind<Data_Write_Crash_Fn>(library, Undo_Cuda_Crash_Entry);
+  auto write = Os_Library_Bind<Data_Write_Volume_Fn>(library, Undo_Cuda_Crash_Entry);
+  Crash_Outcome outcome;
   if (write == nullptr) {
     Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
   } else {
-    Save(group, flag, write);
+    outcome = Save(flag, write);
   }
   if (Os_Library_Close(library) != 1) Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
+  if (!outcome.aside.empty()) {
+    // Said in a box: the program ends next, and the text window with it.
+    char said[1024];
+    std::snprintf(said, sizeof said, gpu_volume_texts::Saved_Beside_The_Set, outcome.why, outcome.aside.c_str());
+    Error_Fct(hwnd, Level_Warning, "%s", said);
+    const Undo_Cuda_Crash_Tell_Fct tell = Undo_Cuda_Crash_Tell != nullptr ? Undo_Cuda_Crash_Tell : PopUp_Message;
+    (void)tell("WARNING!", "Saving before crash.", said, 450, 180);
+  }
 }

@@ -21,6 +21,10 @@ class Access_Cuda_Hold {
  public:
   // [any thread] Waits for the lock and takes it.
   explicit Access_Cuda_Hold(const char* label) : label_(label) { Access_Cuda_Data_Init(label_); }
+  // [any thread] Waits at most `within_ms` milliseconds: Held() says whether
+  // the lock was taken (the fatal path, which may not wait for ever).
+  Access_Cuda_Hold(const char* label, unsigned within_ms)
+      : label_(label), held_(Access_Cuda_Data_Init_Within(label, within_ms) == 1) {}
   ~Access_Cuda_Hold() {
     if (held_) Access_Cuda_Data_End(label_);
   }

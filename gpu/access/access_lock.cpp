@@ -14,7 +14,9 @@ std::atomic<uint8_t> Delay_Max{28};
 namespace {
 
 struct Gpu_Lock {
-  std::recursive_mutex mutex;
+  // Timed, so that the fatal path can give up on a holder that never
+  // lets go (Access_Cuda_Data_Init_Within).
+  std::recursive_timed_mutex mutex;
   // Written only by the holder; read by any thread to refuse non-owners.
   std::atomic<std::thread::id> owner{};
   std::atomic<int> count{0};
@@ -28,6 +30,11 @@ Gpu_Lock& Lock() {
   return lock;
 }
 
+void Entered(Gpu_Lock& l) {
+  l.owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  l.count.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Enter() {
   Gpu_Lock& l = Lock();
   if (!l.mutex.try_lock()) {
@@ -35,8 +42,19 @@ void Enter() {
     l.mutex.lock();
     l.waiting.fetch_sub(1, std::memory_order_relaxed);
   }
-  l.owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
-  l.count.fetch_add(1, std::memory_order_relaxed);
+  Entered(l);
+}
+
+bool Enter_Within(unsigned ms) {
+  Gpu_Lock& l = Lock();
+  if (!l.mutex.try_lock()) {
+    l.waiting.fetch_add(1, std::memory_order_relaxed);
+    const bool got = l.mutex.try_lock_for(std::chrono::milliseconds(ms));
+    l.waiting.fetch_sub(1, std::memory_order_relaxed);
+    if (!got) return false;
+  }
+  Entered(l);
+  return true;
 }
 
 void Leave(const char* format, const char* label) {
@@ -61,6 +79,8 @@ void Access_Cuda_Cleanup() {}
 void Access_Cuda_Data_Init(const char*) { Enter(); }
 
 void Access_Cuda_Loop_Init(const char*) { Enter(); }
+
+int Access_Cuda_Data_Init_Within(const char*, unsigned ms) { return Enter_Within(ms) ? 1 : 0; }
 
 void Access_Cuda_Data_End(const char* label) {
   Leave("ERROR: called Access_Cuda_Data_End(%s) while not in a critical section!", label);

@@ -27,6 +27,10 @@ void Access_Cuda_Cleanup();
 // one to the nesting count. The label is not read.
 void Access_Cuda_Data_Init(const char* label);
 void Access_Cuda_Loop_Init(const char* label);
+// [any thread] Access_Cuda_Data_Init that gives up after `ms` milliseconds:
+// 1 entered, 0 not (nothing held). For the fatal path, which must end the
+// program even when another thread never lets the device go.
+int Access_Cuda_Data_Init_Within(const char* label, unsigned ms);
 
 // [any thread] Leaves one level. A thread that does not hold the lock is
 // refused: the error line (level 11) names the label, or "---" for NULL,

@@ -41,7 +41,6 @@
 #include "support/utilcore/crc32.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/pixel_memory.h"
-#include "support/utilcore/volume_place.h"
 
 static_assert(sizeof(float) == 4, "the .gli file holds 32-bit floats");
 static_assert(Saved_Set_Transient_Marks == CUDA_TAG_PREVIEW, "a saved set drops the preview marks");
@@ -168,16 +167,10 @@ bool Read_Header(const std::string& path, const char* type, Saved_Volume* v) {
     }
   }
   if (!seen[0] || !seen[1] || !seen[2]) return refuse("no x, y or z size in the header");
-  for (int a = 0; a < 3; ++a) {
-    // Buffer 80 keeps each size in 16 bits.
-    if (!(res[a] >= 1 && res[a] <= 65535 && res[a] == static_cast<unsigned>(res[a])))
-      return refuse("a size outside 1 to 65535");
-    v->res[a] = static_cast<unsigned>(res[a]);
-  }
-  if (res[3] != 1) return refuse(res[3] > 1 ? "more than one frame" : "a frame count below one");
+  // The rule every save is held to, so that nothing saved is refused here.
+  if (const char* fault = Saved_Set_Shape_Fault(res, v->org, v->inc)) return refuse(fault);
+  for (int a = 0; a < 3; ++a) v->res[a] = static_cast<unsigned>(res[a]);
   if (voxel_type != type) return refuse(std::strcmp(type, "byte") == 0 ? "not a volume of bytes" : "not a volume of floats");
-  // Buffer 81 holds the origin and spacing as floats.
-  if (const char* fault = Volume_Place_Fault(v->org, v->inc, v->res)) return refuse(fault);
   return true;
 }
 

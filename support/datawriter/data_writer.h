@@ -1,7 +1,6 @@
 // The writer of saved data: grey-level and label volumes in the IGB format
 // (<base>.gli, 32-bit little-endian floats; <base>.tag, one byte a voxel),
-// meshes as MOVIE.BYU, DXF, STL (binary and ASCII), OBJ and VRML, and the
-// crash save of the GPU group.
+// and meshes as MOVIE.BYU, DXF, STL (binary and ASCII), OBJ and VRML.
 //
 // The core binds this library by name at run time (Data_Writer_Library and
 // the entry names below) and releases it after each call; only these
@@ -20,7 +19,6 @@
 #include "platform/os/os_export.h"
 
 struct Movie_Objs;
-struct Kest_Image;
 
 // File name of the library, looked up beside the program, then on the
 // library path.
@@ -58,18 +56,9 @@ VORLAN_PLUGIN_ENTRY int Data_Write_Volume(const char* base, const Data_Volume* v
 VORLAN_PLUGIN_ENTRY int Data_Write_Geom(const char* format, const char* path, const char* name, int n,
                                         Movie_Objs** meshes, const uint16_t* tags, const uint32_t* colors);
 
-// The crash save: writes the volumes held by `record` (its `data` as grey
-// levels, converted to float from the record's pixel type; its `data_TAG` as
-// labels; res_x × res_y × res_z × res_t voxels; position g1.org, spacing
-// g1.dim, directions g1.orient_h/v) as `<name>.gli` and `<name>.tag`.
-// Answers the number of files written, > 0 when the data were saved.
-VORLAN_PLUGIN_ENTRY int Data_Write_Crash(const Kest_Image* record, const char* name);
-
 // Entry names and types for binding at run time.
 inline constexpr char Data_Write_Volume_Entry[] = "Data_Write_Volume";
 inline constexpr char Data_Write_Geom_Entry[] = "Data_Write_Geom";
-inline constexpr char Data_Write_Crash_Entry[] = "Data_Write_Crash";
 using Data_Write_Volume_Fn = int (*)(const char*, const Data_Volume*);
 using Data_Write_Geom_Fn = int (*)(const char*, const char*, const char*, int, Movie_Objs**, const uint16_t*,
                                    const uint32_t*);
-using Data_Write_Crash_Fn = int (*)(const Kest_Image*, const char*);

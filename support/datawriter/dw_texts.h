@@ -10,6 +10,5 @@ inline constexpr char Bad_Arguments[] = "%s: %s";
 inline constexpr char Bad_Mesh[] = "%s: geometry %d (%s) is not a valid mesh and was not written";
 inline constexpr char Unknown_Format[] = "%s: unknown geometry format \"%s\" for \"%s\"";
 inline constexpr char Bad_Volume[] = "%s: invalid volume %dx%dx%dx%d";
-inline constexpr char Bad_Record[] = "%s: %s";
 
 }  // namespace dw_text

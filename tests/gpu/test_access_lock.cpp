@@ -77,6 +77,34 @@ TEST(AccessLock, WaitingCountsTheThreadsBlockedOnTheLock) {
   EXPECT_EQ(Access_Cuda_Waiting(), 0);
 }
 
+// The bounded hold of the fatal path: it gives up on a lock another thread
+// keeps (nothing held, nothing to leave), nests for its owner, and takes a
+// free lock at once.
+TEST(AccessLock, ABoundedHoldGivesUpOnAnotherThreadsLockOnly) {
+  std::atomic<bool> holding{false}, done{false};
+  std::thread keeper([&] {
+    Access_Cuda_Hold hold("Keeper");
+    holding = true;
+    while (!done) std::this_thread::yield();
+  });
+  while (!holding) std::this_thread::yield();
+  {
+    Access_Cuda_Hold bounded("Bounded", 20);
+    EXPECT_FALSE(bounded.Held());
+    EXPECT_EQ(Access_Cuda_Owned(), 0);
+    EXPECT_EQ(Access_Cuda_Waiting(), 0);
+  }
+  done = true;
+  keeper.join();
+  Access_Cuda_Hold outer("Outer");
+  {
+    Access_Cuda_Hold bounded("Bounded", 0);
+    EXPECT_TRUE(bounded.Held());
+    EXPECT_EQ(Access_Cuda_Count(), 2);
+  }
+  EXPECT_EQ(Access_Cuda_Count(), 1);
+}
+
 TEST(AccessLock, EndWithoutStartIsReportedAndChangesNothing) {
   Trace_On trace;
   testkit::Capture_Sink sink;

@@ -1,9 +1,11 @@
 // The crash save: the question and its two texts, "Do not save", a save
-// through the writer of saved data bound by name that replaces the saved set
-// whole, a writer that cannot be reached, and the whole fatal path with the
-// hook installed.
+// of the GPU group's grey levels and labels (from the device, else from the
+// host copies) through the writer of saved data bound by name that replaces
+// the saved set whole, a writer that cannot be reached, and the whole fatal
+// path with the hook installed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,11 +13,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/gpu_volume/undo_crash.h"
 #include "core/model/frame_2d.h"
 #include "core/services/script_engine.h"
+#include "core/gpu_volume/cuda_db.h"
 #include "gpu/access/access_hold.h"
 #include "gpu/access/cuda_fatal.h"
 #include "imgconv/core/image_record.h"
@@ -67,6 +71,19 @@ std::string Contents(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The voxels of a saved volume: what follows its header's form feed.
+std::vector<std::uint8_t> Voxels(const std::string& path) {
+  const std::string bytes = Contents(path);
+  const std::size_t end = bytes.find('\f');
+  if (end == std::string::npos) return {};
+  return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(end) + 1, bytes.end());
+}
+std::vector<std::uint8_t> Float_Bytes(const std::vector<float>& values) {
+  std::vector<std::uint8_t> out(values.size() * 4);
+  std::memcpy(out.data(), values.data(), out.size());
+  return out;
+}
+
 // The writer as the build puts it beside the other libraries.
 std::string Writer_Path() {
   const std::filesystem::path exe = Os_Executable_Path();
@@ -79,16 +96,17 @@ class Undo_Crash : public ::testing::Test {
     g_asked = Asked{};
     g_scripts.clear();
     Undo_Cuda_Crash_Ask = Fake_Ask;
+    Cuda_Host_Owner_Set(nullptr);  // the device holds `$CUDA_GROUP`'s volumes
     Fct_Script_Dispatch_Save = Fake_Script_Save;
     library = Writer_Path();
     Undo_Cuda_Crash_Library = library.c_str();
     w.Use_Group();
+    // The first frame's record names the set; a slice read from a file
+    // holds no labels of its own.
     record = Kest_Image_Header_New(nullptr);
     record->res_x = 2, record->res_y = 2, record->res_z = 1, record->res_t = 1;
     record->g2.pix_type = 4;
     record->data = std::calloc(4, 2);
-    record->data_TAG = static_cast<std::uint8_t*>(std::calloc(4, 1));
-    record->data_TAG[3] = 5;
     record->g1.dim = Vector_4(1.0f, 1.0f, 1.0f, 1.0f);
     base = dir.dir() + "series";
     record->input = strdup(base.c_str());
@@ -105,6 +123,20 @@ class Undo_Crash : public ::testing::Test {
     Undo_Cuda_Crash_Ask = PopUp_Querry;
     Fct_Script_Dispatch_Save = nullptr;
     Undo_Cuda_Crash_Library = "libdatawriter.so";
+    Undo_Cuda_Crash_Tell = PopUp_Message;
+    Undo_Cuda_Crash_Device_Wait_Ms = 10000;
+  }
+
+  // The GPU volume of 2 x 2 x 3 voxels on the device: grey levels and the
+  // labels a threshold left there.
+  void Device_Volume() { w.Car_Volume(2, 2, 3, device_grey, device_tags); }
+  // Host copies of the GPU volume as an earlier download left them.
+  void Host_Copies(const std::vector<std::uint8_t>& tags) {
+    const std::vector<std::uint16_t> res = {2, 2, 3, 2, 2, 3};
+    Gpu_World::Set_Buffer(w.node, USER_CUDA_CAR_RES, res);
+    Gpu_World::Set_Buffer(w.node, USER_CUDA_CAR_ORG, std::vector<float>{1, 2, 3, 0.5f, 0.5f, 2});
+    Gpu_World::Set_Buffer(w.node, USER_CUDA_CAR_TAG, tags);
+    Gpu_World::Set_Buffer(w.node, USER_CUDA_CAR_GLI, device_grey);
   }
 
   testkit::Temp_Dir dir;
@@ -112,6 +144,8 @@ class Undo_Crash : public ::testing::Test {
   Kest_Image* record = nullptr;
   Vorlan_2D_Frame* frame = nullptr;
   std::string base, library;
+  const std::vector<float> device_grey = gputest::Ramp(12, 0.5f);
+  const std::vector<std::uint8_t> device_tags = {0, 1, 1, 0, 2, 2, 0, 0, 1, 0, 3, 1};
 };
 
 TEST_F(Undo_Crash, WithoutGroupNothingIsAsked) {
@@ -153,6 +187,7 @@ TEST_F(Undo_Crash, TheFailingThreadGivesTheGpuLockUpBeforeAsking) {
 
 TEST_F(Undo_Crash, SavingWritesScriptAndVolumesAndClearsTheChangeBits) {
   if (!std::filesystem::exists(library)) GTEST_SKIP() << "writer of saved data not built: " << library;
+  Device_Volume();
   w.flag = 0x3 | 0x08;
   Undo_Cuda_Crash();
   // Staged first, then put in place as a whole.
@@ -162,28 +197,71 @@ TEST_F(Undo_Crash, SavingWritesScriptAndVolumesAndClearsTheChangeBits) {
   for (const char* ext : {".new.scp", ".new.gli", ".new.tag", ".commit"})
     EXPECT_FALSE(std::filesystem::exists(base + ext)) << ext;
   EXPECT_EQ(Contents(base + ".scp"), "crash save\n");
+  EXPECT_EQ(Voxels(base + ".tag"), device_tags);
+  EXPECT_EQ(Voxels(base + ".gli"), Float_Bytes(device_grey));
   EXPECT_EQ(w.flag, 0x08u);
 }
 
-// A record without labels gives only the grey-level volume: the crash save
-// must not pair it (and its new script) with the labels of an older save.
-TEST_F(Undo_Crash, ASaveThatCannotWriteBothVolumesLeavesThePreviousSetWhole) {
+// Which labels the save writes: the device's, which a threshold or a stroke
+// changed since the last download, unless the device cannot be read now or
+// another thread keeps it; then the host copies, said to be older.
+TEST_F(Undo_Crash, TheLabelsSavedAreTheDevicesWhenItCanBeRead) {
+  if (!std::filesystem::exists(library)) GTEST_SKIP() << "writer of saved data not built: " << library;
+  const std::vector<std::uint8_t> older(12, 9);
+  const struct {
+    const char* why;
+    bool unreadable, kept_by_another;
+    const std::vector<std::uint8_t>& saved;
+    bool said_older;
+  } cases[] = {
+      {"the device read", false, false, device_tags, false},
+      {"the device cannot be read: no second fatal path", true, false, older, true},
+      {"another thread keeps the device", false, true, older, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Device_Volume();
+    Host_Copies(older);
+    w.flag = 0x1 | 0x20;  // the labels changed on the device since
+    Undo_Cuda_Crash_Device_Wait_Ms = 50;
+    testkit::Capture_Sink sink;
+    std::atomic<bool> holding{false}, done{false};
+    std::thread keeper;
+    if (c.kept_by_another) {
+      keeper = std::thread([&] {
+        Access_Cuda_Hold gpu_hold("keeper");
+        holding = true;
+        while (!done) std::this_thread::yield();
+      });
+      while (!holding) std::this_thread::yield();
+    }
+    if (c.unreadable) Device_Fail_Next(cudaErrorLaunchFailure);
+    Undo_Cuda_Crash();
+    done = true;
+    if (keeper.joinable()) keeper.join();
+    EXPECT_EQ(Voxels(base + ".tag"), c.saved);
+    EXPECT_EQ(sink.contains(Level_Warning, "the labels saved are those of its last copy"), c.said_older);
+  }
+}
+
+// A group whose volume was never built has nothing of the GPU to save: the
+// set on disk stays as it was, never paired with a new script.
+TEST_F(Undo_Crash, AGroupWithoutAVolumeLeavesThePreviousSetWhole) {
   if (!std::filesystem::exists(library)) GTEST_SKIP() << "writer of saved data not built: " << library;
   const char* const exts[] = {".scp", ".gli", ".tag"};
   for (const char* ext : exts) dir.write(std::string("series") + ext, std::string("earlier ") + ext);
-  std::free(record->data_TAG);
-  record->data_TAG = nullptr;
   testkit::Capture_Sink sink;
   w.flag = 0x3;
   Undo_Cuda_Crash();
   for (const char* ext : exts) EXPECT_EQ(Contents(base + ext), std::string("earlier ") + ext) << ext;
   EXPECT_FALSE(std::filesystem::exists(base + ".commit"));
-  EXPECT_TRUE(sink.contains(Level_Warning, "only 1 of the 2 volumes"));
+  EXPECT_TRUE(sink.contains(Level_Warning, "the GPU group holds no volume to save"));
   EXPECT_EQ(w.flag, 0x3u);
 }
 
 TEST_F(Undo_Crash, AGroupBesideOthersIsSavedUnderTheNameTheLoadLooksFor) {
   if (!std::filesystem::exists(library)) GTEST_SKIP() << "writer of saved data not built: " << library;
+  Device_Volume();
   w.parent->Child_Add(new Vorlan_2D());  // a second group of the same parent
   record->g1.series_num = 7;
   record->g1.acquisition_num = 2;
@@ -201,6 +279,7 @@ TEST_F(Undo_Crash, AFailedWriteKeepsTheChangeBits) {
   testkit::Capture_Sink sink;
   std::free(record->input);
   record->input = strdup((dir.dir() + "missing/folder/series").c_str());
+  Device_Volume();
   w.flag = 0x1;
   Undo_Cuda_Crash();
   EXPECT_EQ(w.flag, 0x1u);

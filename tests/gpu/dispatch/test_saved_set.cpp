@@ -26,6 +26,7 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/saved_set.h"
+#include "core/gpu_volume/undo_crash.h"
 #include "core/gpu_volume/volume_2d.h"
 #include "core/model/flag_words.h"
 #include "core/view/vorlan_window.h"
@@ -34,6 +35,7 @@
 #include "gpu/dispatch/update_load.h"
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_record.h"
+#include "platform/os/os_places.h"
 #include "platform/window/win_platform.h"
 #include "support/datawriter/data_writer.h"
 #include "support/dicomlib/element.h"
@@ -44,6 +46,7 @@
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/leftovers.h"
 #include "tests/testkit/temp_dir.h"
+#include "widgets/popup.h"
 
 namespace {
 
@@ -752,6 +755,7 @@ TEST_F(Saved_Set_Replace, APlaceTheLoadRefusesIsNotSavedOverTheSet) {
     const char* why;
     float org[3], inc[3];
     const char* said;
+    int frames = 1;
   } cases[] = {
       {"a spacing that is not a number", {0, 0, 0}, {1, nan, 1}, "a spacing that is not a finite positive number"},
       {"a spacing of 0", {0, 0, 0}, {1, 1, 0}, "a spacing that is not a finite positive number"},
@@ -759,19 +763,90 @@ TEST_F(Saved_Set_Replace, APlaceTheLoadRefusesIsNotSavedOverTheSet) {
       {"a spacing below a float's normal range", {0, 0, 0}, {1e-40f, 1, 1}, "a spacing that is not"},
       {"an infinite origin", {-inf, 0, 0}, {1, 1, 1}, "an origin that is not a finite number"},
       {"a last voxel beyond a float", {0, 3e38f, 0}, {1, 1e37f, 1}, "beyond a float's range"},
+      {"two frames", {0, 0, 0}, {1, 1, 1}, "more than one frame", 2},
   };
   Script_Generation = 2;
-  const std::vector<float> grey(N, 2.0f);
-  const std::vector<std::uint8_t> tag(N, 2);
+  // Room for every frame a row states: a writer that wrote the row would
+  // read them all.
+  const std::vector<float> grey(2 * N, 2.0f);
+  const std::vector<std::uint8_t> tag(2 * N, 2);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     testkit::Capture_Sink sink;
-    const Data_Volume v{{X, Y, Z, 1}, {c.org[0], c.org[1], c.org[2]}, {c.inc[0], c.inc[1], c.inc[2]},
+    const Data_Volume v{{X, Y, Z, c.frames}, {c.org[0], c.org[1], c.org[2]}, {c.inc[0], c.inc[1], c.inc[2]},
                         {1, 0, 0}, {0, 1, 0}, grey.data(), tag.data()};
     EXPECT_EQ(Saved_Set_Write(names, v, Data_Write_Volume, Generation_Script), 0);
     EXPECT_TRUE(sink.contains(Level_Warning, c.said));
     EXPECT_EQ(Read(), 1);
   }
+}
+
+// The crash save holds to the same rule: a GPU volume the load would refuse
+// goes beside the set under names of its own, the set on disk stays
+// loadable, and the user is told where. The first record's frame count
+// does not decide what is saved: the GPU volume is.
+std::string g_told;
+int Told(const char*, const char*, const char* text, short, short) {
+  g_told = text;
+  return 0;
+}
+int Try_To_Save(const char*, const char*, const char*, const char* const*, short, short) { return 0; }
+
+TEST_F(Saved_Set_Replace, TheCrashSaveNeverReplacesTheSetWithOneItsLoadRefuses) {
+  const std::string writer =
+      (std::filesystem::path(Os_Executable_Path()).parent_path().parent_path() / "bin" / "libdatawriter.so").string();
+  if (!std::filesystem::exists(writer)) GTEST_SKIP() << "writer of saved data not built: " << writer;
+  ASSERT_EQ(Write(1), 1);
+  Kest_Image* first = Frames(X, Y, Z);
+  first->input = strdup(base.c_str());
+  w.group = group;
+  Cuda_Host_Owner_Set(group);
+  Undo_Cuda_Crash_Library = writer.c_str();
+  Undo_Cuda_Crash_Ask = Try_To_Save;
+  Undo_Cuda_Crash_Tell = Told;
+  Fct_Script_Dispatch_Save = Generation_Script;
+  const float nan = std::nanf("");
+  const struct {
+    const char* why;
+    float inc[3];
+    int frames;
+    int set_after;      // the generation the set holds after the crash save
+    const char* said;   // why it went beside the set (none: it replaced it)
+  } rows[] = {
+      {"a slice spacing of 0", {1, 1, 0}, 1, 1, "a spacing that is not a finite positive number"},
+      {"a slice spacing that is not a number", {1, 1, nan}, 1, 1, "a spacing that is not a finite positive number"},
+      {"a first record of two frames", {1, 1, 1}, 2, 2, nullptr},
+  };
+  const Saved_Set_Names aside = Saved_Set_Names_With(names, "crash");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    Script_Generation = 2;
+    w.Car_Volume(X, Y, Z, std::vector<float>(N, 2.0f), std::vector<std::uint8_t>(N, 2));
+    std::copy(row.inc, row.inc + 3, w.car_inc);
+    first->res_t = static_cast<std::uint16_t>(row.frames);
+    w.flag = 0x1;
+    g_told.clear();
+    Undo_Cuda_Crash();
+    EXPECT_EQ(Read(), row.set_after);
+    if (row.said != nullptr) {
+      EXPECT_NE(g_told.find(row.said), std::string::npos) << g_told;
+      EXPECT_NE(g_told.find(aside.base), std::string::npos) << g_told;
+      for (const std::string& file : {aside.script, aside.gli, aside.tag})
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+      EXPECT_EQ(File_Text(aside.script), "generation 2\n");
+      std::filesystem::remove(aside.script), std::filesystem::remove(aside.gli), std::filesystem::remove(aside.tag);
+    } else {
+      EXPECT_EQ(g_told, "");
+      EXPECT_FALSE(std::filesystem::exists(aside.tag));
+    }
+  }
+  std::free(first->input);
+  first->input = nullptr;
+  Cuda_Host_Owner_Set(nullptr);
+  Undo_Cuda_Crash_Library = "libdatawriter.so";
+  Undo_Cuda_Crash_Ask = PopUp_Querry;
+  Undo_Cuda_Crash_Tell = PopUp_Message;
+  Fct_Script_Dispatch_Save = nullptr;
 }
 
 TEST_F(Saved_Set_Replace, AReplacementCutShortAfterItsMarkerIsFinishedByTheNextReader) {

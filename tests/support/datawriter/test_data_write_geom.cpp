@@ -255,7 +255,6 @@ TEST(DataWriteGeom, TheEntriesAreFoundByName) {
   Os_Library_Ptr library(Os_Library_Open(Data_Writer_Library));
   ASSERT_NE(library, nullptr) << Os_Library_Error();
   EXPECT_NE(Os_Library_Symbol_Own(library.get(), Data_Write_Geom_Entry), nullptr);
-  EXPECT_NE(Os_Library_Symbol_Own(library.get(), Data_Write_Crash_Entry), nullptr);
   EXPECT_NE(Os_Library_Symbol_Own(library.get(), Data_Write_Volume_Entry), nullptr);
 }
 

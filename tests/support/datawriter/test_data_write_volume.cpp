@@ -1,6 +1,5 @@
-// Saved volumes: a .gli/.tag pair written from a volume or from an image
-// record (the crash save) reads back with the same voxels, dimensions,
-// position and spacing.
+// Saved volumes: a .gli/.tag pair written from a volume reads back with the
+// same voxels, dimensions, position and spacing.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "imgconv/core/kest_image.h"
 #include "support/datawriter/data_writer.h"
 #include "support/utilcore/images.h"
 #include "tests/testkit/capture_sink.h"
@@ -140,70 +138,4 @@ TEST(DataWriteVolume, InvalidVolumesWriteNothing) {
 }
 
 // A zeroed record as the image code allocates them.
-struct Record {
-  Kest_Image* r = static_cast<Kest_Image*>(std::calloc(1, sizeof(Kest_Image)));
-  ~Record() { std::free(r); }
-};
-
-TEST(DataWriteCrash, TheRecordsVolumesAreSavedBesideItsName) {
-  testkit::Temp_Dir dir;
-  Record rec;
-  Kest_Image& r = *rec.r;
-  r.res_x = 4;
-  r.res_y = 2;
-  r.res_z = 3;
-  r.res_t = 1;
-  const int n = 24;
-  std::vector<int16_t> pixels(n);
-  std::vector<uint8_t> labels(n);
-  for (int i = 0; i < n; ++i) {
-    pixels[i] = static_cast<int16_t>(-300 + 29 * i);
-    labels[i] = static_cast<uint8_t>(i % 5);
-  }
-  r.g2.pix_type = Image_Data_Short;
-  r.data = pixels.data();
-  r.data_bytes = 2 * n;
-  r.data_TAG = labels.data();
-  r.g1.org = Vector_4(10.0f, -20.0f, 30.5f, 0.0f);
-  r.g1.dim = Vector_4(0.5f, 0.5f, 1.25f, Kest_Unset);
-  r.g1.orient_h = Vector_4(1, 0, 0);
-  r.g1.orient_v = Vector_4(0, 0, -1);
-  const std::string name = dir.dir() + "crash";
-  EXPECT_EQ(Data_Write_Crash(&r, name.c_str()), 2);
-  const int res[4] = {4, 2, 3, 1};
-  const float org[3] = {10.0f, -20.0f, 30.5f}, inc[3] = {0.5f, 0.5f, 1.25f};
-  Igb gli = Read_Igb(name + ".gli");
-  Expect_Geometry(gli, res, org, inc);
-  EXPECT_EQ(gli.F("dir_v_z"), -1.0f);
-  ASSERT_EQ(gli.data.size(), 4u * n);
-  for (int i = 0; i < n; ++i) {
-    float f;
-    std::memcpy(&f, &gli.data[4 * i], 4);
-    EXPECT_EQ(f, pixels[i]);
-  }
-  Igb tg = Read_Igb(name + ".tag");
-  Expect_Geometry(tg, res, org, inc);
-  EXPECT_EQ(tg.data, labels);
-}
-
-TEST(DataWriteCrash, RecordsThatCannotBeSavedAnswerZero) {
-  testkit::Temp_Dir dir;
-  testkit::Capture_Sink sink;
-  const std::string name = dir.dir() + "crash";
-  Record rec;
-  Kest_Image& r = *rec.r;
-  EXPECT_EQ(Data_Write_Crash(nullptr, name.c_str()), 0);
-  EXPECT_EQ(Data_Write_Crash(&r, name.c_str()), 0);  // no size
-  r.res_x = r.res_y = 8;
-  EXPECT_EQ(Data_Write_Crash(&r, name.c_str()), 0);  // no data
-  EXPECT_TRUE(sink.contains(Level_Warning, "the record holds no data to save"));
-  std::vector<int16_t> small(10);
-  r.g2.pix_type = Image_Data_Short;
-  r.data = small.data();
-  r.data_bytes = 20;  // 64 voxels stated, 10 held
-  EXPECT_EQ(Data_Write_Crash(&r, name.c_str()), 0);
-  EXPECT_TRUE(sink.contains(Level_Warning, "fewer pixels than its size says"));
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-}
-
 }  // namespace
