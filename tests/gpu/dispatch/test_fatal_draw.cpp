@@ -5,13 +5,12 @@
 // save"), and the process ends with the fatal exit code; a failing thread
 // that kept its locks left the GUI thread waiting for them, and the
 // program hung. Each case runs in a child process of its own, whose
-// watchdog ends it when it hangs, so a hang fails its case, not the run.
+// watchdog ends it when it hangs (testkit/fatal_child.h), so a hang fails
+// its case, not the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -30,26 +29,18 @@
 #include "gpu/dispatch/update_dispatch.h"
 #include "gpu/dispatch/update_load.h"
 #include "platform/device/device_config.h"
-#include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
-#include "platform/window/win_window.h"
 #include "support/datawriter/data_writer.h"
-#include "support/utilcore/plain_text.h"
 #include "support/utilcore/util_hooks.h"
 #include "tests/gpu/dispatch/surface_vars.h"
 #include "tests/gpu/dispatch/work_world.h"
 #include "tests/modes/surface_world.h"
+#include "tests/testkit/fatal_child.h"
 #include "tests/testkit/temp_dir.h"
 #include "widgets/popup.h"
-#include "widgets/popup_internal.h"
 
 namespace fatal_draw {
-
-// A child that hangs ends with this code once the bound has passed. The
-// bound is far beyond what a case takes and only a hang reaches it.
-constexpr int Hung_Code = 97;
-constexpr std::chrono::seconds Hang_Bound{120};
 
 // The GUI thread also runs a line that dispatches at every pass (a typed
 // threshold does); it says so while it waits for that dispatch.
@@ -58,23 +49,6 @@ std::atomic<bool> gui_in_dispatch{false};
 // A second worker fails while the first one asks its crash question.
 std::function<void()> second_failure;
 std::atomic<bool> second_waits{false};
-
-// Plays the user at every tick: the pop-up on top is answered with "OK" or
-// "Do not save", and its caption and plain text go to standard error for
-// the parent to read.
-Win_Result Driver_Proc(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
-  if (message != WM_TIMER) return Win_Default_Proc(window, message, wparam, lparam);
-  popup_internal::Dialog* d = popup_internal::Shown_Dialog();
-  if (d == nullptr || d->done) return 0;
-  char plain[2048];
-  Plain_Text_Copy(plain, sizeof plain, d->text.c_str());
-  std::fprintf(stderr, "shown: %s\n%s\n", d->caption.c_str(), plain);
-  d->result = 0;
-  for (std::size_t i = 0; i < d->choices.size(); ++i)
-    if (d->choices[i] == "Do not save") d->result = int(i);
-  d->done = true;
-  return 0;
-}
 
 // The fatal message as the host shows it (the toolkit's pop-up, carried to
 // the GUI thread), asked once the GUI thread's next picture has begun: a
@@ -247,20 +221,8 @@ struct Case {
 // (the fatal message through the pop-up, the crash hook), the world, then
 // the worker and the GUI thread's loop.
 [[noreturn]] void Run_Child(const Case& c) {
-  std::thread([] {
-    std::this_thread::sleep_for(Hang_Bound);
-    std::fputs("hung\n", stderr);
-    std::_Exit(Hung_Code);
-  }).detach();
-  if (Win_Init("headless") != 1) std::_Exit(98);
-  Win_Class cls;
-  cls.name = "FATAL DRAW DRIVER";
-  cls.proc = Driver_Proc;
-  (void)Win_Register_Class(cls);
-  Win_Handle driver = Win_Create_Window(cls.name, "driver", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 400, 300,
-                                        nullptr, 0, nullptr);
-  if (driver == nullptr || Win_Set_Timer(driver, 1, 10) == 0) std::_Exit(98);
-  (void)Win_Set_Active_Window(driver);
+  testkit::Hang_Watchdog();
+  if (Win_Init("headless") != 1 || testkit::Popup_Player("Do not save") == nullptr) std::_Exit(98);
   Undo_Create();
   Cuda_Dispatch_Attach();
   Cuda_Fatal_Message = Message_When_Drawn;

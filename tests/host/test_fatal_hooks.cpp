@@ -1,0 +1,72 @@
+// The host's part of the fatal path of a device failure, in a child process
+// (testkit/fatal_child.h): a GUI thread that fails while a worker is
+// already ending the program goes on running what that worker carries to
+// it, so the worker's message is shown and the program ends; and the error
+// boxes the emergency save queued are shown before it ends.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "gpu/access/cuda_fatal.h"
+#include "host/startup/fatal_hooks.h"
+#include "host/startup/log_sink.h"
+#include "host/startup/util_interface.h"
+#include "host_test_support.h"
+#include "platform/device/device_config.h"
+#include "platform/window/win_dialogs.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/util_hooks.h"
+#include "tests/testkit/fatal_child.h"
+
+namespace fatal_hooks {
+
+std::atomic<bool> worker_ends{false};
+
+// The host's fatal message, once the worker is known to be the thread
+// that ends the program.
+int Message_Of_The_First(const char* title, const char* caption, const char* text, short width, short height) {
+  worker_ends = true;
+  return PopUp_Message(title, caption, text, width, height);
+}
+
+// The emergency save of a worker, which failed.
+void Save_Fails() { Error_Fct(hwnd, Level_Error, "the emergency save failed"); }
+
+// The host's last step, then what the GUI thread showed meanwhile.
+void End_Then_Tell() {
+  Main_Fatal_End();
+  for (const Win_Dialog_Record& box : Win_Dialog_History()) std::fprintf(stderr, "box: %s\n", box.text.c_str());
+}
+
+// A failing device call on the calling thread.
+void Device_Call_Fails(const char* label) {
+  Device_Fail_Next(cudaErrorLaunchFailure);
+  void* block = nullptr;
+  CUDA_FATAL_CHECK(cudaMalloc(&block, 16), label);
+}
+
+TEST(Fatal_Hooks_Death, TheGuiThreadFailingSecondStillShowsTheFirstOnesMessageAndItsSavesErrors) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        testkit::Hang_Watchdog();
+        hosttest::Headless_Main main;
+        if (!main.ok() || testkit::Popup_Player(nullptr) == nullptr) std::_Exit(98);
+        User_Error_Fct = Main_Log_Sink;
+        Main_Util_Hooks_Install();
+        Cuda_Fatal_Message = Message_Of_The_First;
+        Cuda_Fatal_End = End_Then_Tell;
+        Util_Cuda_Crash = Save_Fails;
+        std::thread([] { Device_Call_Fails("cudaMalloc[worker]"); }).detach();
+        // The GUI thread fails before it has taken the worker's message.
+        while (!worker_ends.load()) std::this_thread::yield();
+        Device_Call_Fails("cudaMalloc[gui]");
+      },
+      ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code),
+      "shown: CUDA Error\nSorry, but I can not recover from this:(.|\n)*cudaMalloc\\[worker\\](.|\n)*"
+      "box: the emergency save failed");
+}
+
+}  // namespace fatal_hooks
