@@ -51,8 +51,10 @@ void Cuda_Fatal_Error(cudaError_t error, const char* label, const char* file, in
   // thread, or the first could never show them.
   (void)Held_Locks_Leave_All("Cuda_Fatal_Error");
   if (!first) {
-    if (Cuda_Fatal_Wait_Fct wait = Cuda_Fatal_Wait) wait();
-    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Cuda_Fatal_Wait_Fct wait = Cuda_Fatal_Wait;
+    if (wait == nullptr || wait() != 1) {
+      for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
   }
   char text[Text_Size];
   Cuda_Fatal_Text(text, sizeof text, error, label, file, line);

@@ -17,9 +17,11 @@ int Cuda_Fatal_Message_Default(const char* title, const char* caption, const cha
 // What a thread that fails while another is already ending the program
 // does until the program ends. NULL (the default): nothing, the thread then
 // sleeps. The host's keeps the GUI thread running the calls other threads
-// carry to it, so that the first thread's message and question are shown.
+// carry to it, so that the first thread's message and question are shown,
+// and answers 1 when the GUI thread failed inside such a call, which then
+// never returns: this thread ends the program itself. 0: it sleeps.
 // [gui thread] to set; called from the failing thread, holding nothing.
-using Cuda_Fatal_Wait_Fct = void (*)();
+using Cuda_Fatal_Wait_Fct = int (*)();
 extern Cuda_Fatal_Wait_Fct Cuda_Fatal_Wait;
 
 // What the failing thread shows last, after the emergency save and before
@@ -40,7 +42,8 @@ inline constexpr int Cuda_Fatal_Exit_Code = 3;
 // module and line into a bounded 1,024-byte text, shows it, calls
 // utilcore's Util_Cuda_Crash when set, then Cuda_Fatal_End, and ends the
 // process. Never returns. A second failing thread leaves its locks too and
-// then waits (Cuda_Fatal_Wait) for the first to end the program.
+// then waits (Cuda_Fatal_Wait) for the first to end the program, or ends it
+// itself when the first one can no longer.
 [[noreturn]] void Cuda_Fatal_Error(cudaError_t error, const char* label, const char* file, int line);
 
 // [any thread] The text Cuda_Fatal_Error shows, into `out` (at most `size`

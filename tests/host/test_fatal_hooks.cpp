@@ -16,6 +16,11 @@
 #include "host_test_support.h"
 #include "platform/device/device_config.h"
 #include "platform/window/win_dialogs.h"
+#include "platform/window/win_messages.h"
+#include "platform/window/win_platform.h"
+#include "platform/window/win_queue.h"
+#include "platform/window/win_window.h"
+#include "widgets/popup.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/util_hooks.h"
 #include "tests/testkit/fatal_child.h"
@@ -66,6 +71,40 @@ TEST(Fatal_Hooks_Death, TheGuiThreadFailingSecondStillShowsTheFirstOnesMessageAn
       },
       ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code),
       "shown: CUDA Error\nSorry, but I can not recover from this:(.|\n)*cudaMalloc\\[worker\\](.|\n)*"
+      "box: the emergency save failed");
+}
+
+// The GUI thread fails inside a pop-up the worker carried to it (a picture
+// drawn inside the pop-up's loop): that call never returns now, so the
+// worker would wait for ever; the GUI thread ends the program itself.
+std::atomic<bool> picture_fails{true};
+Win_Result Failing_Picture(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
+  if (message == WM_TIMER && PopUp_Window() != nullptr && Win_Gui_Call_Running() == 1 && picture_fails.exchange(false))
+    Device_Call_Fails("cudaMalloc[picture]");
+  return Win_Default_Proc(window, message, wparam, lparam);
+}
+
+TEST(Fatal_Hooks_Death, TheGuiThreadFailingInsideTheFirstOnesPopUpEndsTheProgramItself) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        testkit::Hang_Watchdog();
+        hosttest::Headless_Main main(Failing_Picture);
+        if (!main.ok() || Win_Set_Timer(hwnd, 7, 10) == 0 || testkit::Popup_Player(nullptr) == nullptr)
+          std::_Exit(98);
+        User_Error_Fct = Main_Log_Sink;
+        Main_Util_Hooks_Install();
+        Cuda_Fatal_End = End_Then_Tell;
+        Util_Cuda_Crash = Save_Fails;
+        std::thread([] { Device_Call_Fails("cudaMalloc[worker]"); }).detach();
+        for (;;) {
+          Win_Msg msg;
+          while (Win_Peek_Message(&msg, nullptr, 0, 0, PM_REMOVE) == 1) (void)Win_Dispatch_Message(&msg);
+          (void)Win_Wait_Message(5);
+        }
+      },
+      ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code),
+      "shown: CUDA Error\nSorry, but I can not recover from this:(.|\n)*cudaMalloc\\[picture\\](.|\n)*"
       "box: the emergency save failed");
 }
 

@@ -74,8 +74,11 @@ int Question_After_Second(const char* title, const char* caption, const char* te
   return PopUp_Querry(title, caption, text, choices, width, height);
 }
 
-// The second failing thread, once it has left its locks.
-void Second_Waits() { second_waits = true; }
+// The second failing thread, once it has left its locks: it sleeps.
+int Second_Waits() {
+  second_waits = true;
+  return 0;
+}
 
 // The GUI thread from here on: a picture (the GPU lock taken and left), the
 // line that dispatches when the case has one, the calls other threads
