@@ -1,7 +1,9 @@
 // The 2D database: wiping, adding a file, rebuilding and freeing the tree,
 // the update passes and the dump.
+#include <algorithm>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "core/model/broadcast.h"
 #include "core/model/class_ids.h"
@@ -11,6 +13,7 @@
 #include "core/model/database_store.h"
 #include "core/model/file_2d.h"
 #include "core/model/frame_2d.h"
+#include "core/model/gpu_slices.h"
 #include "core/model/iterators.h"
 #include "core/model/model_attach.h"
 #include "core/model/model_texts.h"
@@ -53,7 +56,8 @@ void Frame_Ovr_Clear() {
 }
 
 // The frame a newly added file shows: the first in tree order among the
-// frames of the files opened last; files without an opening time never.
+// frames of the files opened last, never a slice of the GPU volume; files
+// without an opening time never.
 // No frame's file is newer than the newest file alive, so the first frame
 // of that time ends the walk: a series read within one second walks a few
 // frames per file. A read that crosses a second walks every frame of the
@@ -74,6 +78,9 @@ void Walk_Newest(Vorlan_2D* node, int depth, Newest_Walk& w) {
   for (int i = 0; i < count && !w.done; ++i) {
     Vorlan_2D* child = node->Child_At(i);
     if (child == nullptr || child->Lock_Get() != 0) continue;
+    // The GPU volume's slices are no file's frames: a rebuild carries them
+    // over, and their file is often the newest one then.
+    if (child->Class_A_Get() == CLASS_2D_VOLUME) continue;
     if (child->Class_A_Get() == CLASS_2D_FRAME) {
       auto* frame = static_cast<Vorlan_2D_Frame*>(child);
       const std::int64_t time = frame->File != nullptr ? frame->File->Time : 0;
@@ -99,19 +106,21 @@ Vorlan_2D_Frame* Newest_Frame(Vorlan_2D* root) {
   return w.chosen;
 }
 
-// Whether `window` shows a slice of the GPU volume: its current frame is
-// one of the slice frames the pipeline keeps below the root. A new file
-// leaves such a window as it is. The GPU volume stays the series it was
-// (or, when the new series comes first, is built again from it and its
-// middle slices shown anew): a frame of the new file there would show a
-// series that thresholds and strokes do not act on.
-bool Shows_Gpu_Slice(const Vorlan_Window* window) {
-  auto*** held = g_frame_cur.As<Vorlan_2D**>();
-  if (held == nullptr || *held == nullptr) return false;
-  const Vorlan_2D* frame = (*held)[Window_Slot(window)];
-  const Vorlan_2D* parent = frame != nullptr ? frame->Parent_Get_Pt() : nullptr;
-  return frame != nullptr && frame->Class_A_Get() == CLASS_2D_FRAME && parent != nullptr &&
-         parent->Class_A_Get() == CLASS_2D_VOLUME;
+// The open files in the order they were opened (those of one second, and
+// those without an opening time, in the list's order): a rebuild adds them
+// as the reads did. A 3D window keeps every file's newest frame selected, and
+// the GPU volume is the series of the first of them (Fct_Cuda_Group); added
+// in path order, a series read later but named first was the only one
+// selected, and the volume moved to it.
+std::vector<Vorlan_2D_File*> Files_In_Opening_Order() {
+  const Database_2D_Store& store = Model_2D_Store();
+  std::vector<Vorlan_2D_File*> files;
+  const int count = store.file_pt != nullptr ? int(store.file_nb) : 0;
+  for (int i = 0; i < count; ++i)
+    if (store.file_pt[i] != nullptr) files.push_back(store.file_pt[i]);
+  std::stable_sort(files.begin(), files.end(),
+                   [](const Vorlan_2D_File* a, const Vorlan_2D_File* b) { return a->Time < b->Time; });
+  return files;
 }
 
 // True when the tree carries the user's edits.
@@ -183,7 +192,7 @@ int Database_2D_File_Add(Vorlan_2D_File* file) {
   for (int i = 0; i < n; ++i) {
     Vorlan_Window* window = Window_List_Get(i);
     if (window == nullptr) continue;
-    if (view.change_child != nullptr && !Shows_Gpu_Slice(window)) view.change_child(window, frame, nullptr);
+    if (view.change_child != nullptr && !Database_2D_Shows_Gpu_Slice(window)) view.change_child(window, frame, nullptr);
     if (window != current) {
       root->Flag_Set_Off(0x30, window, FLAG_HIGHLIGHT_MASK);
       Fct_Update(UPDATE_CURRENT_PATH, window, nullptr, nullptr);
@@ -208,20 +217,25 @@ int Database_2D_Tree_Generate() {
   if (Edited() && !Database_Confirm_Wipe()) return 0;
   Broadcast_Batch batch("Database_2D_Tree_Generate");
   if (!batch) return 0;
+  // The GPU volume's slices are not made from the files: they go over to
+  // the new root, with the windows showing them, before the files go back.
+  Gpu_Slices_Carried slices(Root());
   Wipe();
+  slices.Attach(Root());
 
-  const Database_2D_Store& store = Model_2D_Store();
-  const int count = store.file_pt != nullptr ? int(store.file_nb) : 0;
-  Progress_Run progress(4 * count);
+  const std::vector<Vorlan_2D_File*> files = Files_In_Opening_Order();
+  Progress_Run progress(4 * int(files.size()));
   Frame_Ovr_Clear();
-  for (int i = 0; i < count; ++i) {
-    Vorlan_2D_File* file = store.file_pt[i];
-    if (file == nullptr) continue;
+  bool added = true;
+  for (Vorlan_2D_File* file : files) {
     if (Database_2D_File_Add(file) == 0) {
       Error_Fct(hwnd, Level_Warning, model_texts::Failed_In_Setup_For_File, file->Path);
-      return 0;
+      added = false;
+      break;
     }
   }
+  slices.Follow_Group(Root());
+  if (!added) return 0;
   batch.Release();
   Database_2D_Stool(11);
   Fct_Update(UPDATE_SELECTION_2D, nullptr, nullptr, nullptr);

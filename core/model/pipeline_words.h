@@ -150,6 +150,12 @@ inline constexpr Dispatch_Word CUDA_UPDATE_FREE_ALL =
     CUDA_UPDATE_VOXEL | CUDA_UPDATE_GRADIENT;
 // Both clips: the work volume made again from the regular one.
 inline constexpr Dispatch_Word CUDA_UPDATE_CLIP = CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI;
+// The stages that write the labels of the regular volume (the load through
+// a host copy or a saved set): a run with any of them changed what the
+// slice frames show.
+inline constexpr Dispatch_Word CUDA_UPDATE_LABEL_STAGES = CUDA_UPDATE_LOAD | CUDA_UPDATE_RESLICE |
+                                                          CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_HOLES |
+                                                          CUDA_UPDATE_OPTIMIZE | CUDA_UPDATE_CLEANUP_DEL;
 
 // Words several callers send.
 // New data in the current group (after Fct_Cuda_Group): load, filter,

@@ -106,7 +106,7 @@ float Cuda_Update_Cleanup_Del(Dispatch_Word* /*word*/) {
   Stage_Free(&flags[0], "cudaFree[cuda_wrk_flag]");
   Stage_Free(&flags[1], "cudaFree[cuda_wrk_flag]");
   Stage_Free(&a.change, "cudaFree[Cleanup_Change]");
-  if (std::uint32_t* flag = vol.flag) Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
+  if (std::uint32_t* flag = vol.flag) Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG);
   gpu_hold.Release();
   return timer.Total(kName);
 }

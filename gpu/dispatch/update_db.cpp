@@ -2,7 +2,8 @@
 // viewing direction, each holding one GPU frame per slice of the GPU
 // volume, with the middle slices shown in windows 3, 2 and 1. The frames
 // read and write their voxels through the GPU copies (core/gpu_volume);
-// this stage only builds the tree.
+// this stage only builds the tree. The dispatcher has the frames told when a
+// run changed the volume's labels (Cuda_Update_DB_Labels).
 #include <atomic>
 #include <cstdint>
 
@@ -66,15 +67,21 @@ Vorlan_2D_File* Group_File() {
   return nullptr;
 }
 
-// The slice volume of each direction below the root, made when missing.
-// Answers whether any was made.
-bool Volumes(Vorlan_2D* root, Vorlan_2D_Volume* out[3]) {
+// The slice volume of each direction below the root; NULL where there is
+// none.
+void Found(Vorlan_2D* root, Vorlan_2D_Volume* out[3]) {
   for (int i = 0; i < root->Child_Get_Nb(); ++i) {
     Vorlan_2D* c = root->Child_At(i);
     if (c == nullptr || c->Class_A_Get() != CLASS_2D_VOLUME) continue;
     auto* v = static_cast<Vorlan_2D_Volume*>(c);
     if (v->Direction < 3 && out[v->Direction] == nullptr) out[v->Direction] = v;
   }
+}
+
+// The slice volume of each direction below the root, made when missing.
+// Answers whether any was made.
+bool Volumes(Vorlan_2D* root, Vorlan_2D_Volume* out[3]) {
+  Found(root, out);
   bool made = false;
   for (std::uint8_t d = 0; d < 3; ++d) {
     if (out[d] != nullptr) continue;
@@ -197,4 +204,23 @@ void Cuda_Update_DB_Settle() {
                                  std::uint16_t(word >> 32 & 0xFFFF)};
   Cuda_Step_Timer timer;
   (void)Frames(size, timer);
+}
+
+void Cuda_Update_DB_Labels() {
+  Vorlan_2D** root_slot = v_root.As<Vorlan_2D*>();
+  if (root_slot == nullptr) return;
+  // The volumes are looked for, and their frames told, inside the region in
+  // which the tree changes: the GUI thread may be replacing them.
+  Access_Guard hold("Cuda_Update_DB_Labels");
+  if (!hold) return;
+  Vorlan_2D* root = Shared_Load(root_slot);
+  if (root == nullptr) return;
+  Vorlan_2D_Volume* volumes[3] = {};
+  Found(root, volumes);
+  for (Vorlan_2D_Volume* v : volumes) {
+    if (v == nullptr) continue;
+    const Broadcast_Target frames(static_cast<Vorlan_2D*>(v));
+    (void)Fct_Update(UPDATE_FRAME_TAGS, Broadcast_Target::None(), frames, nullptr);
+    (void)Fct_Redraw(REDRAW_FRAME_IMAGES, Broadcast_Target::All(), frames, nullptr);
+  }
 }

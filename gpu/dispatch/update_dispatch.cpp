@@ -268,6 +268,18 @@ void Normal_Run(Dispatch_Word word, Run_Hold* run) {
   if (word & CUDA_UPDATE_CLEANUP_DEL) total += Run(Cuda_Stage::Cleanup_Del, &word);
   if (word & CUDA_UPDATE_CLEANUP_COL) total += Run(Cuda_Stage::Cleanup_Col, &word);
 
+  // The slice frames are made before the stages that write the labels, and
+  // a slice window drawn in between keeps the labels it read then (a frame
+  // reads them again only when told). A whole run that wrote labels tells
+  // the frames before the end broadcasts, so the slice windows draw the
+  // labels no later than window 1 draws their surface. A partial run, an
+  // editing mode's refresh of its stroke's box made many times a stroke, is
+  // left to that mode: telling the frames there would bring the whole label
+  // copy to the host at every step. A headset mode, which keeps the slice
+  // frames as they are, tells them when it closes.
+  if ((word & CUDA_UPDATE_LABEL_STAGES) && !(word & CUDA_UPDATE_REGION) &&
+      !(flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_VR)))
+    Cuda_Update_DB_Labels();
   End_Broadcasts(word);
   auto* usage = v_memory.As<std::uint64_t>();
   if (usage != nullptr && memory.valid) {

@@ -166,6 +166,8 @@ float Cuda_Update_Holes(Dispatch_Word* word) {
     if (std::uint32_t* flag = vol.flag; flag != nullptr && filled)
       Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
   }
+  // The clear alone rewrote every label's hole bit: the host copy is due.
+  if (std::uint32_t* flag = vol.flag) Shared_Set_Bits(flag, CUDA_FLAG_HOST_TAG);
   gpu_hold.Release();
   return timer.Total(kName);
 }

@@ -23,6 +23,7 @@
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/data_buffer.h"
 #include "core/model/database_store.h"
+#include "core/model/file_2d.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
 #include "core/model/model_ui.h"
@@ -86,9 +87,24 @@ struct Group_Id {
 };
 
 Group_Id loaded_last;
+// What a group is made of, frame by frame: the file (by its UID, which no
+// later file gets again), record and slice of each frame, and that record's
+// offset ("read: offset" moves its frames, and so the volume).
+struct Frame_Source {
+  std::uint32_t file = 0;
+  std::int32_t record = 0, slice = 0;
+  float shift = 0.0f;
+  bool operator==(const Frame_Source&) const = default;
+};
+// The frames of the group loaded last, as it was loaded.
+std::vector<Frame_Source> loaded_frames;
 // The UID of a group loaded on a worker thread whose geometry is still to be
 // tied on the GUI thread (0: none).
 std::atomic<std::uint32_t> geom_pending{0};
+// The UID of a group that took the device volume over on a worker thread
+// (Take_Over), whose GPU surface file the GUI thread is still to tie to it
+// (0: none).
+std::atomic<std::uint32_t> tie_pending{0};
 // How this thread's load stage reaches the GUI thread (NULL: it does not).
 // Per thread, not a cache: set by the caller for the length of its load.
 thread_local Cuda_Load_Carrier_Fct carrier = nullptr;
@@ -123,6 +139,39 @@ Vorlan_2D* Still_There(const Group_Id& id) {
 
 // `group` (a node the caller holds) as the stage remembers it.
 Group_Id Id_Of(const Vorlan_2D* group) { return {group, group != nullptr ? group->UID_Get() : 0u}; }
+
+std::vector<Frame_Source> Frames_Of(const Vorlan_2D* group) {
+  std::vector<Frame_Source> sources;
+  for (int i = 0; group != nullptr && i < group->Child_Get_Nb(); ++i) {
+    const Vorlan_2D* c = group->Child_At(i);
+    if (c == nullptr || c->Class_A_Get() != kClassFrame) continue;
+    const auto* frame = static_cast<const Vorlan_2D_Frame*>(c);
+    const Vorlan_2D_File* file = frame->File;
+    const bool shifted = file != nullptr && file->Record_Shift != nullptr && frame->Image_Index >= 0 &&
+                         frame->Image_Index < file->Record_Nb;
+    sources.push_back({file != nullptr ? file->UID_Get() : 0u, frame->Image_Index, frame->Slice,
+                       shifted ? file->Record_Shift[frame->Image_Index] : 0.0f});
+  }
+  return sources;
+}
+
+// The group (a node the caller holds, or NULL) is the one the device holds.
+void Remember(const Vorlan_2D* group) {
+  loaded_last = Id_Of(group);
+  loaded_frames = Frames_Of(group);
+}
+
+void Forget() {
+  loaded_last = Group_Id{};
+  loaded_frames.clear();
+}
+
+// Whether `group` is a node a rebuild of the 2D tree made of the very frames
+// of the group loaded last, which left the tree with the rest of it: the
+// device volume is still its series' as it stands.
+bool Made_Again(const Vorlan_2D* group) {
+  return !loaded_frames.empty() && Still_There(loaded_last) == nullptr && Frames_Of(group) == loaded_frames;
+}
 
 // Whether `current` ($CUDA_GROUP) is the group loaded last. The same address
 // is the same group unless the tree holds a node of another UID there; an
@@ -236,6 +285,16 @@ bool Newer(const Saved_Set_Names& later, const Saved_Set_Names& earlier) {
   return !error && oldest > newest;
 }
 
+// [gui thread] The GPU surface's file of the 3D database names `group` and
+// its first image record (nothing while there is no such file).
+void Tie_Surface_File(Vorlan_2D* group) {
+  Database_3D_Store& store = Model_3D_Store();
+  if (group == nullptr || store.tag_pt == nullptr || store.tag_pt[0] == nullptr) return;
+  Vorlan_2D_Frame* first = Saved_Set_First_Frame(group);
+  store.tag_pt[0]->Link_2D = group;
+  store.tag_pt[0]->Source_Record = first != nullptr ? first->Image : nullptr;
+}
+
 }  // namespace
 
 int Load_Cuda_Geom(Vorlan_2D* group) {
@@ -266,10 +325,7 @@ int Load_Cuda_Geom(Vorlan_2D* group) {
     }
     (void)Database_3D_Tree_Generate();
   }
-  if (store.tag_pt != nullptr && store.tag_pt[0] != nullptr) {
-    store.tag_pt[0]->Link_2D = group;
-    store.tag_pt[0]->Source_Record = record;
-  }
+  Tie_Surface_File(group);
   const std::uint16_t slot = Iterator_Init("Mode Load: Load_Cuda_Compute", nullptr);
   Vorlan_3D_Geom* geom = nullptr;
   if (slot != 0) {
@@ -309,6 +365,31 @@ void Geom_For(Vorlan_2D* group) {
   }
 }
 
+// The GPU surface's file names `group`, on the GUI thread now or at the next
+// load stage run there.
+void Tie_For(Vorlan_2D* group) {
+  if (Win_Is_Gui_Thread() || Win_Backend_Name()[0] == '\0') {
+    tie_pending = 0;
+    Tie_Surface_File(group);
+  } else {
+    tie_pending = group->UID_Get();
+  }
+}
+
+// `group`, made again of the frames of the group loaded last, takes the
+// device volume over as it is: labels, strokes and grey edits stay, and so
+// do the slice frames that show it. Only the host copies went with the old
+// node; they are made again from the device when first asked for.
+void Take_Over(Vorlan_2D* group) {
+  Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: the group was made again of the same frames, the volume stays (%s)",
+            group->Name_Get());
+  Remember(group);
+  Cuda_Host_Owner_Set(group);
+  (void)Cuda_Car_2_Loc_Later();
+  Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
+  Tie_For(group);
+}
+
 // The parent of the first selected frame of window 0: the current group as
 // the windows show it.
 Vorlan_2D* Shown_Group() {
@@ -329,9 +410,11 @@ bool Cuda_Load_Carry(const std::function<int()>& call, int* result) { return Car
 
 void Cuda_Load_Geom_Settle() {
   auto* group_slot = cuda_vars::group.Get();
-  const std::uint32_t pending = geom_pending.load();
-  if (pending == 0 || group_slot == nullptr || !Win_Is_Gui_Thread()) return;
-  if (Vorlan_2D* current = Still_There({Shared_Acquire(group_slot), pending})) Geom_For(current);
+  if (group_slot == nullptr || !Win_Is_Gui_Thread()) return;
+  if (const std::uint32_t pending = geom_pending.load(); pending != 0)
+    if (Vorlan_2D* current = Still_There({Shared_Acquire(group_slot), pending})) Geom_For(current);
+  if (const std::uint32_t pending = tie_pending.load(); pending != 0)
+    if (Vorlan_2D* current = Still_There({Shared_Acquire(group_slot), pending})) Tie_For(current);
 }
 
 float Cuda_Update_Load(Dispatch_Word* word) {
@@ -343,11 +426,15 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   if (windows == nullptr || *windows == nullptr || group_slot == nullptr || Loaded_Already(*group_slot)) return 0.0f;
   Vorlan_2D* group = *group_slot;
   if (group == nullptr) return 0.0f;
+  if (Made_Again(group)) {
+    Take_Over(group);
+    return 0.0f;
+  }
   Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: New group! (%s)", group->Name_Get());
   // The group the device held gets the host copies still due before its
   // volumes are replaced: they are what it gets back when shown again.
   if (Vorlan_2D* left = Still_There(loaded_last); left != nullptr && left != group) (void)Cuda_Host_Settle();
-  loaded_last = Id_Of(group);
+  Remember(group);
   Cuda_Host_Owner_Set(group);
   Cuda_Step_Timer timer;
 
@@ -419,7 +506,7 @@ float Cuda_Update_Load(Dispatch_Word* word) {
     if (gone) {
       // Another run chose another group while the question was open: this
       // one was never loaded, so coming back to it loads it.
-      if (loaded_last == asked_for) loaded_last = Group_Id{};
+      if (loaded_last == asked_for) Forget();
       Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: the group changed while the question was open");
       return timer.Total(kName);
     }
@@ -447,11 +534,11 @@ float Cuda_Update_Load(Dispatch_Word* word) {
       group = Shown_Group();
       if (group != nullptr) {
         Shared_Publish(group_slot, group);
-        loaded_last = Id_Of(group);
+        Remember(group);
         Cuda_Host_Owner_Set(group);
       } else {
         if (Model_2D_Node_At(Shared_Acquire(group_slot)) == nullptr) Shared_Publish(group_slot, nullptr);
-        if (loaded_last == before) loaded_last = Group_Id{};
+        if (loaded_last == before) Forget();
         Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: the group went with the saved script, nothing is read");
         return timer.Total(kName);
       }
@@ -549,5 +636,8 @@ int Cuda_Free_Load() {
   const Vorlan_2D* current = group != nullptr ? Shared_Acquire(group) : nullptr;
   loaded_last = Id_Of(Model_2D_Node_At(current));
   loaded_last.at = current;
+  // The device holds no volume now: a group made again of these frames has
+  // none to take over, and is loaded.
+  loaded_frames.clear();
   return 1;
 }

@@ -52,8 +52,10 @@ bool Cuda_Load_Carries();
 // or it could not be run. The caller gives the dispatch mutex up around it.
 bool Cuda_Load_Carry(const std::function<int()>& call, int* result);
 // [gui thread] Ties the geometry a load on a worker left pending to its
-// group when that is still the current group; nothing otherwise. The worker
-// carries it to the GUI thread once its run is over.
+// group when that is still the current group, and the GPU surface's file to
+// a group that took the device volume over there (a rebuild of the 2D tree
+// made it again of the same frames); nothing otherwise. The worker carries
+// it to the GUI thread once its run is over.
 void Cuda_Load_Geom_Settle();
 // [gui thread] Makes the slice frames that a run on a worker which may not
 // wait for the GUI thread (a mode's refresh) left to it, for the volume

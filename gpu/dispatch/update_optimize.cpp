@@ -6,6 +6,7 @@
 
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
+#include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
 #include "gpu/access/chunked_launch.h"
 #include "gpu/access/cuda_fatal.h"
@@ -102,6 +103,8 @@ float Cuda_Update_Optimize(Dispatch_Word* /*word*/) {
     timer.Step("Cuda_Update_Optimize (retag)");
     Stage_Free(&optimize_buffer, "cudaFree[optimize_buffer]");
   }
+  // The clear alone rewrote every label's hollowing bit: the host copy is due.
+  if (std::uint32_t* flag = vol.flag) Shared_Set_Bits(flag, CUDA_FLAG_HOST_TAG);
   gpu_hold.Release();
   return timer.Total(kName);
 }

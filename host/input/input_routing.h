@@ -27,11 +27,12 @@ int Main_Trace_Key(int key);
 // Start-up installs it; NULL: nothing.
 void Main_Focus_Follower_Set(void (*follow)(bool locked));
 
-// What the console does with a key message that reached another of the
-// host's windows: `at` is where the pointer was on the screen as the key
-// was typed; it answers 1 when the key was the console's (the pointer was
-// over it) and it handled it, 0 to leave the key to its window. Start-up
-// installs it; NULL: every window keeps its keys.
+// What is done with a key message that reached one of the host's windows
+// before the window parses it: `at` is where the pointer was on the screen
+// as the key was typed; it answers 1 when the key was taken (an Escape while
+// a drop-down is open closes the drop-downs; a key typed with the pointer
+// over the console is the console's), 0 to leave the key to its window.
+// Start-up installs it; NULL: every window keeps its keys.
 using Main_Console_Key_Fct = int (*)(unsigned message, Win_WParam wparam, Win_LParam lparam, Win_Point at);
 void Main_Console_Keys_Set(Main_Console_Key_Fct take);
 // [gui thread] Offers the key message being handled (taken from the queue:

@@ -59,6 +59,14 @@ void Focus_Moved(bool locked) {
   if (!locked) Main_Text_Deselect();
 }
 
+// A key message that reached one of the host's windows, before the window
+// parses it: an Escape closes the open drop-downs, wherever they lie; keys
+// typed with the pointer over the console are the console's.
+int Keys_Before_Their_Window(unsigned message, Win_WParam wparam, Win_LParam lparam, Win_Point at) {
+  if (Main_Menu_Escape(message, wparam)) return 1;
+  return Main_Text_Key_Typed_Over(message, wparam, lparam, at);
+}
+
 }  // namespace
 
 void Main_Host_Hooks_Install(Host_Hooks& hooks) {
@@ -96,7 +104,7 @@ void Main_Host_Hooks_Install(Host_Hooks& hooks) {
   if (t.write == nullptr) t.write = Main_Text_Write;
   if (t.over == nullptr) t.over = Main_Text_Over;
   Main_Focus_Follower_Set(Focus_Moved);
-  Main_Console_Keys_Set(Main_Text_Key_Typed_Over);
+  Main_Console_Keys_Set(Keys_Before_Their_Window);
   Main_Panel_Lookup_Set(Main_Window_Panels());
   Main_Trace_Key_Set(Main_Trace_Level);
 }

@@ -11,6 +11,7 @@
 #include "core/model/database_store.h"
 #include "core/model/file_2d.h"
 #include "core/model/frame_2d.h"
+#include "core/model/gpu_slices.h"
 #include "core/model/root_2d.h"
 #include "core/model/window_record.h"
 #include "imgconv/core/kest_image.h"
@@ -28,6 +29,12 @@ struct Shown {
 std::int64_t last_ms = 0;
 // Windows whose display shows a picture their canvas does not hold.
 std::vector<Win_Handle> covered;
+// The running number of the newest file when the main loop last took the
+// pictures back (-1: none): a run whose lines read no file shows no picture.
+// It showed the newest file there was, one of an earlier read, over windows
+// that nothing drew again (the run changed nothing), until the next turn of
+// the loop put their canvases back, black where OpenGL draws.
+int newest_before = -1;
 
 std::int64_t Steady_Ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -65,16 +72,25 @@ void Display_Range(const Kest_Image* r, float* lo, float* hi) {
   }
 }
 
-// The first open record with grey pixels of the file read last (the files
-// are listed by path; their running number tells the newest).
-const Kest_Image* Newest_Record() {
+// The file read last (the files are listed by path; their running number
+// tells the newest), NULL for none.
+const Vorlan_2D_File* Newest_File() {
   const Database_2D_Store& store = Model_2D_Store();
   const Vorlan_2D_File* newest = nullptr;
   for (std::uint32_t i = 0; store.file_pt != nullptr && i < store.file_nb; ++i) {
     const Vorlan_2D_File* f = store.file_pt[i];
     if (f != nullptr && (newest == nullptr || f->Class_B_Get() > newest->Class_B_Get())) newest = f;
   }
-  if (newest == nullptr || newest->Records == nullptr) return nullptr;
+  return newest;
+}
+
+int Number_Of(const Vorlan_2D_File* file) { return file != nullptr ? int(file->Class_B_Get()) : -1; }
+
+// The first open record with grey pixels of the file read last, when it was
+// read since the loop last took the pictures back.
+const Kest_Image* Newest_Record() {
+  const Vorlan_2D_File* newest = Newest_File();
+  if (newest == nullptr || Number_Of(newest) == newest_before || newest->Records == nullptr) return nullptr;
   for (int k = 0; k < newest->Record_Nb && newest->Records[k] != nullptr; ++k) {
     const bool closed = newest->Record_State != nullptr && (newest->Record_State[k] & RECORD_CLOSED) != 0;
     if (!closed && Grey(newest->Records[k])) return newest->Records[k];
@@ -92,7 +108,9 @@ int Show(const Shown& s) {
   return Win_Show_Over(s.window, over);
 }
 
-// A new picture for every shown window that is not a 3D view.
+// A new picture for every shown window that is not a 3D view and does not
+// show the GPU volume's slices: the series read does not come there (the
+// window keeps showing the volume, Database_2D_File_Add).
 int Make_And_Show() {
   std::vector<Shown> made;
   {
@@ -101,8 +119,11 @@ int Make_And_Show() {
     const Kest_Image* record = Newest_Record();
     if (record == nullptr) return 0;
     for (int i = 0; i < Window_List_Count(); ++i) {
-      const Window_Record* w = Window_Record_Of(Window_List_Get(i));
-      if (w == nullptr || w->State == 0 || w->Class_A_Get() == WINDOW_MODE_3D || w->Draw_Handle == nullptr) continue;
+      const Vorlan_Window* window = Window_List_Get(i);
+      const Window_Record* w = Window_Record_Of(window);
+      if (w == nullptr || w->State == 0 || w->Class_A_Get() == WINDOW_MODE_3D || w->Draw_Handle == nullptr ||
+          Database_2D_Shows_Gpu_Slice(window))
+        continue;
       const Canvas* canvas = Win_Canvas(w->Draw_Handle);
       if (canvas == nullptr) continue;
       Shown s{w->Draw_Handle, {}};
@@ -180,5 +201,6 @@ int Read_Preview_Withdraw() {
   int n = 0;
   for (Win_Handle w : covered) n += Win_Flush_Surface(w);
   covered.clear();
+  newest_before = Number_Of(Newest_File());
   return n;
 }

@@ -3,7 +3,10 @@
 // of read time, the newest file's first slice is shown in every shown window
 // that is not a 3D view, mapped to grey and fitted to the window. (A mode
 // asked by the script before the read is set by the pass after it, so the
-// window's mode during the read is not the one it will have.)
+// window's mode during the read is not the one it will have.) Windows that
+// show the GPU volume's slices keep showing them (core/model/gpu_slices.h)
+// and get no picture; nor does any window while the run has read no file:
+// the passes after such a run draw nothing again.
 //
 // The picture is laid over what the display shows (Win_Show_Over): it is
 // drawn from the records alone and changes nothing of the model, the
@@ -53,5 +56,6 @@ int Read_Preview_Serve(int done);
 // window still showing a picture shows its canvas again, so the program
 // looks, from then on, exactly as after a read without pictures (a view
 // that stayed on a picture while the passes run would look ready while it
-// is not). Answers the windows shown again.
+// is not). The newest file then is noted: the next run shows only a file
+// read after it. Answers the windows shown again.
 int Read_Preview_Withdraw();

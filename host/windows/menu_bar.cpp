@@ -14,6 +14,7 @@
 #include "host/plugins/plugin_host.h"
 #include "host/windows/windows_texts.h"
 #include "platform/window/win_input.h"
+#include "platform/window/win_keys.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_queue.h"
 #include "platform/window/win_surface.h"
@@ -27,6 +28,8 @@
 namespace {
 
 constexpr const char* const* Bar_Names = windows_texts::Menu_Bar_Names;
+// The character an Escape key types.
+constexpr Win_WParam Escape_Character = 27;
 static_assert(sizeof windows_texts::Menu_Bar_Names / sizeof *windows_texts::Menu_Bar_Names == Menu_Bar_Nb);
 
 Buttons Bar[Menu_Bar_Nb];
@@ -323,6 +326,17 @@ void Main_Menus_Follow_Focus(bool locked) {
   if (Main_Menu_Open_Index() >= 0) Main_Menu_Close_All();
   if (locked) return;
   for (int i = 0; Bar_Ready && i < Menu_Bar_Nb; ++i) Bar[i].Deselect();
+}
+
+int Main_Menu_Escape(unsigned message, Win_WParam wparam) {
+  const bool escape = ((message == WM_KEYDOWN || message == WM_KEYUP) && wparam == VK_ESCAPE) ||
+                      (message == WM_CHAR && wparam == Escape_Character);
+  if (!escape || Main_Menu_Open_Index() < 0) return 0;
+  // The key's character is what the windows act on (the key parser closes
+  // the window it was typed in): the drop-downs close on it, so neither
+  // part of the key reaches a window once they are gone.
+  if (message == WM_CHAR) Main_Menu_Close_All();
+  return 1;
 }
 
 void Main_Menu_Release() {

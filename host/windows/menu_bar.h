@@ -40,3 +40,11 @@ void Main_Menu_Save_Current(FILE* file);
 // [gui thread] The menus' part of a focus change: open drop-downs close;
 // unless `locked`, the bar's buttons lose their hover look.
 void Main_Menus_Follow_Focus(bool locked);
+
+// [gui thread] Open drop-downs take Escape first, whichever of the host's
+// windows it reached (the Modes drop-down stays open after a choice, over
+// the console, and keys typed with the pointer on it go to the console).
+// While a drop-down is open, Escape's key-down, character and key-up
+// messages are taken (1) and its character closes the drop-downs; 0 for
+// any other message, or with no drop-down open.
+int Main_Menu_Escape(unsigned message, Win_WParam wparam);

@@ -9,6 +9,7 @@
 #include "core/services/script_engine.h"
 #include "host/windows/window_set.h"
 #include "host/input/input_routing.h"
+#include "host/windows/menu_bar.h"
 #include "host/windows/window_placement.h"
 #include "host/windows/windows_texts.h"
 #include "platform/window/win_input.h"
@@ -287,6 +288,7 @@ Win_Result WndProc_Text(Win_Handle window, unsigned message, Win_WParam wparam, 
     case WM_KEYDOWN:
     case WM_CHAR:
     case WM_SYSKEYDOWN:
+      if (Main_Menu_Escape(message, wparam)) return 0;
       if (const Win_Point at = Win_Get_Message_Pos(); Text_Window_Under(at)) Pointer_At_Key(at);
       Key_Message(window, message, wparam, lparam);
       return 0;

@@ -8,6 +8,7 @@
 #include "core/view/vorlan_window.h"
 #include "core/services/progress_strip.h"
 #include "host/windows/general_windows.h"
+#include "host/windows/menu_bar.h"
 #include "host/startup/startup.h"
 #include "host/windows/text_window.h"
 #include "host/windows/window_placement.h"
@@ -15,6 +16,7 @@
 #include "host/input/input_routing.h"
 #include "platform/canvas/canvas_bracket.h"
 #include "platform/canvas/canvas_draw.h"
+#include "platform/window/win_keys.h"
 #include "platform/window/win_surface.h"
 #include "host_test_support.h"
 #include "tests/testkit/capture_sink.h"
@@ -80,6 +82,28 @@ class General_Windows : public ::testing::Test {
       {"$WINDOW_MODE_POS_Y", 0}, {"$WINDOW_MODE_DIM_X", 0}, {"$WINDOW_TOOL_POS_X", 0}, {"$WINDOW_TOOL_POS_Y", 0},
       {"$WINDOW_TOOL_DIM_X", 0}};
 };
+
+// Open drop-downs take Escape first: typed in the console (the Modes
+// drop-down stays open over it after a choice), the key closes the
+// drop-down, and the console does not take it as a request to close it.
+TEST_F(General_Windows, EscapeInTheConsoleClosesAnOpenDropDownFirst) {
+  ASSERT_EQ(Main_Create_Window_RGB(hwnd, nullptr), 1);
+  testkit::Capture_Sink sink;
+  Main_Menu_Open(3);
+  ASSERT_EQ(Main_Menu_Open_Index(), 3);
+  const auto escape = [] {
+    Win_Send_Message(Main_Windows.text, WM_KEYDOWN, VK_ESCAPE, 0);
+    Win_Send_Message(Main_Windows.text, WM_CHAR, 27, 0);
+    Win_Msg posted;
+    while (Win_Peek_Message(&posted, nullptr, 0, 0, PM_REMOVE)) (void)Win_Dispatch_Message(&posted);
+  };
+  escape();
+  EXPECT_EQ(Main_Menu_Open_Index(), -1) << "the drop-down stayed open";
+  EXPECT_FALSE(sink.contains(Level_Report, "Sorry, you can not close the text window!"));
+  // With no drop-down open the console answers as it always did.
+  escape();
+  EXPECT_TRUE(sink.contains(Level_Report, "Sorry, you can not close the text window!"));
+}
 
 }  // namespace
 

@@ -1,12 +1,19 @@
-// The picture of a series while it is read: when it is due, and how a slice
-// is fitted into a window and mapped to grey.
+// The picture of a series while it is read: when it is due, how a slice is
+// fitted into a window and mapped to grey, and over which windows of a
+// headless layer a run shows it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "core/model/class_ids.h"
+#include "core/model/database.h"
+#include "core/view/vorlan_window.h"
 #include "host/startup/read_preview.h"
 #include "imgconv/core/kest_image.h"
+#include "platform/window/win_surface.h"
+#include "tests/core/model/model_world.h"
+#include "tests/core/opengl/ogl_fixture.h"
 
 namespace {
 
@@ -127,6 +134,61 @@ TEST(Read_Preview, FitsTheSliceIntoTheWindowAndMapsTheDisplayRangeToGrey) {
   }
   Read_Preview_Image none;
   EXPECT_FALSE(Read_Preview_Fit(nullptr, 8, 8, &none));
+}
+
+// What a window of the layer shows now.
+std::vector<std::uint32_t> Shown_Pixels(Win_Handle window) {
+  std::vector<std::uint32_t> shown;
+  int width = 0, height = 0;
+  EXPECT_EQ(Win_Read_Shown_Pixels(window, &shown, &width, &height), 1);
+  return shown;
+}
+
+// A run's picture goes only over windows that will show the series read, and
+// only once the run has read a file. A script whose every line named a
+// missing file laid the file read before it over the windows, which nothing
+// drew again; windows on the GPU volume's slices keep them after a read and
+// got the new series' picture meanwhile.
+TEST(Read_Preview, ARunShowsOnlyAFileItReadAndNotOverTheGpuVolumesSlices) {
+  ogltest::Layer layer{"headless"};
+  ASSERT_TRUE(layer.open());
+  coretest::Model_World world;
+  Vorlan_Window series_window, slice_window;
+  Vorlan_Window* windows[2] = {&series_window, &slice_window};
+  for (int i = 0; i < 2; ++i) {
+    windows[i]->Class_A_Set(WINDOW_MODE_ONE);
+    windows[i]->Class_B_Set(std::uint16_t(i));
+    windows[i]->State = 1;
+    windows[i]->Draw_Handle = layer.Window(64, 48);
+    ASSERT_NE(windows[i]->Draw_Handle, nullptr);
+    ASSERT_EQ(Win_Flush_Surface(windows[i]->Draw_Handle), 1);
+    world.windows[i] = windows[i];
+  }
+  world.window_nb = 2;
+  Vorlan_2D_File* earlier = world.Open("/data/a_earlier.dcm", coretest::Make_List({coretest::Make_Record(8, 8)}));
+  ASSERT_EQ(Database_2D_Cleanup(), 1);
+  ASSERT_EQ(Database_2D_File_Add(earlier), 1);
+  auto* slices = new Vorlan_2D();
+  slices->Class_A_Set(CLASS_2D_VOLUME);
+  ASSERT_EQ(world.root->Child_Add(slices), 1);
+  ASSERT_EQ(Class_Frame_Insert(slices, earlier, 0, 0, 0), 1);
+  world.frame_cur[1] = slices->Child_At(0);
+  const std::vector<std::uint32_t> series_before = Shown_Pixels(series_window.Draw_Handle);
+  const std::vector<std::uint32_t> slices_before = Shown_Pixels(slice_window.Draw_Handle);
+
+  // The main loop turned; then a run whose first line read nothing.
+  EXPECT_EQ(Read_Preview_Withdraw(), 0);
+  EXPECT_EQ(Read_Preview_Serve(1), 0) << "a picture of a file read before the run";
+  EXPECT_EQ(Shown_Pixels(series_window.Draw_Handle), series_before);
+
+  // Its next line read a file: shown in the series window alone.
+  Vorlan_2D_File* read = world.Open("/data/b_read.dcm", coretest::Make_List({coretest::Make_Record(8, 8)}));
+  ASSERT_EQ(Database_2D_File_Add(read), 1);
+  EXPECT_EQ(Read_Preview_Serve(1), 1);
+  EXPECT_NE(Shown_Pixels(series_window.Draw_Handle), series_before);
+  EXPECT_EQ(Shown_Pixels(slice_window.Draw_Handle), slices_before) << "a picture over the GPU volume's slices";
+  EXPECT_EQ(Read_Preview_Withdraw(), 1);
+  EXPECT_EQ(Shown_Pixels(series_window.Draw_Handle), series_before);
 }
 
 }  // namespace

@@ -84,8 +84,10 @@ inline constexpr char Script_Name[] = "demo.scp";
 // `window`: a size out of range, a folder that cannot be made, a name the
 // script language cannot quote, a slice or the script not written. The
 // script is written last, under a temporary name and renamed, so its
-// presence means the series is complete.
-int Write_Series(Win_Handle window, const std::string& folder, const Size& size);
+// presence means the series is complete. Every series is of the same
+// patient and study; `series` is the series number its slices carry (the
+// program puts slices of one number into one series, whatever their size).
+int Write_Series(Win_Handle window, const std::string& folder, const Size& size, int series = 1);
 
 // The script line that reads `path`: read: image "path", with '%' doubled.
 // False when the path holds a double quote or a control character, which a

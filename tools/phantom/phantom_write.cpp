@@ -34,8 +34,9 @@ using Record = std::unique_ptr<Kest_Image, Record_Free>;
 
 char* Dup(const char* text) { return strdup(text); }
 
-// The record of slice `k`, pixels included; NULL after a memory report.
-Record Slice_Record(Win_Handle window, const Size& size, int k) {
+// The record of slice `k` of series number `series`, pixels included; NULL
+// after a memory report.
+Record Slice_Record(Win_Handle window, const Size& size, int k, int series) {
   Record r(Kest_Image_Header_New(window));
   if (!r) return r;
   const Geometry g = Geometry_Of(size);
@@ -90,7 +91,7 @@ Record Slice_Record(Win_Handle window, const Size& size, int k) {
 
   r->g1.study_ID = Dup("1");
   r->g1.study_num = 1;
-  r->g1.series_num = 1;
+  r->g1.series_num = series;
   r->g1.acquisition_num = 1;
   r->g1.image_num = k + 1;
   r->g1.accession_num = Dup("PH0001");
@@ -149,7 +150,7 @@ bool Read_Line(const std::string& path, std::string* line) {
   return true;
 }
 
-int Write_Series(Win_Handle window, const std::string& folder, const Size& size) {
+int Write_Series(Win_Handle window, const std::string& folder, const Size& size, int series) {
   if (!Size_Valid(size)) {
     Error_Fct(window, Level_Warning,
               STYLE_ERROR " phantom size %dx%dx%d out of range (columns and rows %d..%d, slices %d..%d)",
@@ -177,7 +178,7 @@ int Write_Series(Win_Handle window, const std::string& folder, const Size& size)
     const std::string path = base + Slice_Name(k);
     if (!Read_Line(path, &line)) return 0;  // the folder passed above and slice names are plain
     script += line + "\n";
-    Record r = Slice_Record(window, size, k);
+    Record r = Slice_Record(window, size, k, series);
     if (!r || !Kest_DICOM_Write_File(window, r.get(), path.c_str())) {
       Error_Fct(window, Level_Warning, STYLE_ERROR " phantom slice not written: " STYLE_BLUE "%s", path.c_str());
       return 0;

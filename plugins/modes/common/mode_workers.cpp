@@ -58,6 +58,12 @@ bool Pipeline_Busy(const char* caller) {
   return busy;
 }
 
+bool Dispatch_Running(const char* caller) {
+  Access_Cuda_Hold gpu_hold(caller);
+  const std::uint32_t* flag = cuda_vars::flag.Get();
+  return flag != nullptr && Cuda_Flag_Word(Shared_Load(flag)).Meets(CUDA_FLAG_DISPATCH);
+}
+
 bool Ready(Workers& self, int index, std::uint32_t work, bool busy, const char* caller) {
   const std::uint64_t epoch = self.Epoch();
   if (!Group_Set()) {

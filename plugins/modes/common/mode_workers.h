@@ -68,6 +68,8 @@ bool Preview_On();
 // (CUDA_FLAG_VBO_SURFACE) or a dispatch running (CUDA_FLAG_DISPATCH), read
 // under the GPU lock.
 bool Pipeline_Busy(const char* caller);
+// [worker] A dispatch running (CUDA_FLAG_DISPATCH), read under the GPU lock.
+bool Dispatch_Running(const char* caller);
 // [worker] The wait before a step: true when a request of `work` is
 // pending and neither `busy` nor the pipeline holds the worker back;
 // otherwise the worker has waited (idle without a group, 100 ms, or

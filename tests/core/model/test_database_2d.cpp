@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -13,6 +14,8 @@
 #include "core/model/broadcast.h"
 #include "core/model/class_ids.h"
 #include "core/model/database.h"
+#include "core/model/database_store.h"
+#include "core/model/flag_words.h"
 #include "core/model/tree_common.h"
 #include "model_world.h"
 #include "tests/testkit/capture_sink.h"
@@ -142,12 +145,43 @@ TEST_F(Database2D, NewestFileIsShownAndSelectedInAllModeWindows) {
   EXPECT_EQ(world.flag_update & added, added);
 }
 
-// A window showing a slice of the GPU volume (a frame of the slice volumes
-// the pipeline keeps below the root) keeps it when a file is added, in
-// whatever mode; the other windows show the new file.
-TEST_F(Database2D, WindowsShowingTheGpuVolumeKeepTheirSliceWhenAFileIsAdded) {
+// The class level of the GPU volume tests: one series node per file, in
+// path order, then the frame; a series of its own for the volume.
+int Series_By_File_Insert(Vorlan_2D* parent, Vorlan_2D_File* file, std::uint16_t level, int bunch, int slice) {
+  Vorlan_2D* node = nullptr;
+  for (int i = 0; i < parent->Child_Get_Nb(); ++i) {
+    Vorlan_2D* c = parent->Child_At(i);
+    if (c->Class_A_Get() == CLASS_2D_SERIES && std::strcmp(c->Sort_Get(), file->Path) == 0) node = c;
+  }
+  if (node == nullptr) {
+    node = new Vorlan_2D();
+    node->Class_A_Set(CLASS_2D_SERIES);
+    node->Sort_Set("%s", file->Path);
+    parent->Child_Add(node);
+  }
+  return Class_Frame_Insert(node, file, std::uint16_t(level + 1), bunch, slice);
+}
+
+// The frame of `file` below `node`, outside the slice volumes; NULL when none.
+Vorlan_2D_Frame* Frame_Of(Vorlan_2D* node, const Vorlan_2D_File* file) {
+  for (int i = 0; node != nullptr && i < node->Child_Get_Nb(); ++i) {
+    Vorlan_2D* c = node->Child_At(i);
+    if (c->Class_A_Get() == CLASS_2D_VOLUME) continue;
+    if (c->Class_A_Get() == CLASS_2D_FRAME && static_cast<Vorlan_2D_Frame*>(c)->File == file)
+      return static_cast<Vorlan_2D_Frame*>(c);
+    if (Vorlan_2D_Frame* below = Frame_Of(c, file)) return below;
+  }
+  return nullptr;
+}
+
+enum class Gpu_Change { Add_File, Offset, Close_Other, Close_Volume };
+
+// One way of the test below, in a world of its own.
+void Gpu_Volume_Way(Gpu_Change change) {
   Model_World world;
-  Shown().clear();
+  world.builders[0] = Series_By_File_Insert;
+  Vorlan_2D* cuda_group = nullptr;
+  world.vars.Add("$CUDA_GROUP", &cuda_group);
   Vorlan_Window w0, w1, w2, w3;
   const std::uint16_t modes[4] = {WINDOW_MODE_3D, WINDOW_MODE_ONE, WINDOW_MODE_ALL, WINDOW_MODE_ONE};
   Vorlan_Window* windows[4] = {&w0, &w1, &w2, &w3};
@@ -158,30 +192,113 @@ TEST_F(Database2D, WindowsShowingTheGpuVolumeKeepTheirSliceWhenAFileIsAdded) {
   }
   world.window_nb = 4;
   world.window_cur = &w0;
-  Vorlan_2D_File* old_file = world.Open("/data/old.dcm", Make_List({Make_Record(2, 2)}));
-  old_file->Time -= 100;
-  Vorlan_2D_File* new_file = world.Open("/data/new.dcm", Make_List({Make_Record(2, 2)}));
+  // Listed in path order; the volume's series was read first, the other
+  // series later, and the newest file last. Paths put them the other way.
+  Vorlan_2D_File* newest = world.Open("/data/a_newest.dcm", Make_List({Make_Record(2, 2)}));
+  Vorlan_2D_File* other = world.Open("/data/b_other.dcm", Make_List({Make_Record(2, 2)}));
+  Vorlan_2D_File* volume = world.Open("/data/c_volume.dcm", Make_List({Make_Record(2, 2)}));
+  volume->Time -= 100;
+  other->Time -= 50;
   ASSERT_EQ(Database_2D_Cleanup(), 1);
-  ASSERT_EQ(Database_2D_File_Add(old_file), 1);
+  ASSERT_EQ(Database_2D_File_Add(volume), 1);
+  ASSERT_EQ(Database_2D_File_Add(other), 1);
+  if (change != Gpu_Change::Add_File) {
+    ASSERT_EQ(Database_2D_File_Add(newest), 1);
+  }
+  cuda_group = Frame_Of(world.root, volume)->Parent_Get_Pt();
   auto* slices = new Vorlan_2D();
   slices->Class_A_Set(CLASS_2D_VOLUME);
   ASSERT_EQ(world.root->Child_Add(slices), 1);
-  ASSERT_EQ(Class_Frame_Insert(slices, old_file, 0, 0, 0), 1);
+  ASSERT_EQ(Class_Frame_Insert(slices, volume, 0, 0, 0), 1);
   Vorlan_2D* gpu_slice = slices->Child_At(0);
-  Vorlan_2D* series_frame = Shown().back();
-  // Window 1 shows the GPU slice, window 2 a slice of the series, window 3
+  // Window 1 shows the GPU slice, window 2 a slice of a series, window 3
   // the GPU slice in its tree.
   world.frame_cur[1] = gpu_slice;
-  world.frame_cur[2] = series_frame;
+  world.frame_cur[2] = Frame_Of(world.root, other);
   world.frame_cur[3] = gpu_slice;
   w3.Class_A_Set(WINDOW_MODE_ALL);
+  // Window 1's path, as a window change leaves it: a window in one-frame
+  // mode shows its frame only while the root is on its current path.
+  gpu_slice->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, &w1, FLAG_CURRENT | FLAG_SELECTED);
   Shown().clear();
   Shown_In().clear();
-  ASSERT_EQ(Database_2D_File_Add(new_file), 1);
-  EXPECT_EQ(Shown_In(), (std::vector<Vorlan_Window*>{&w0, &w2}));
-  for (Vorlan_2D* shown : Shown()) EXPECT_EQ(static_cast<Vorlan_2D_Frame*>(shown)->File, new_file);
-  EXPECT_EQ(world.frame_cur[1], gpu_slice);
+  Vorlan_2D* const group_before = cuda_group;
+
+  switch (change) {
+    case Gpu_Change::Add_File:
+      ASSERT_EQ(Database_2D_File_Add(newest), 1);
+      break;
+    case Gpu_Change::Offset:
+      other->Record_Shift[0] = 2.5f;
+      ASSERT_EQ(Database_2D_Tree_Generate(), 1);
+      break;
+    case Gpu_Change::Close_Other:
+    case Gpu_Change::Close_Volume: {
+      const char* path = change == Gpu_Change::Close_Other ? "/data/b_other.dcm" : "/data/c_volume.dcm";
+      ASSERT_EQ(Files_Close_Path(world.file_nb, world.files, path), 1);
+      ASSERT_EQ(Database_2D_Tree_Generate(), 1);
+      break;
+    }
+  }
+
+  // The windows each change showed a frame to, the last frame each got.
+  std::map<Vorlan_Window*, Vorlan_2D*> last;
+  bool volume_shown_in_3d = false;
+  for (std::size_t k = 0; k < Shown().size(); ++k) {
+    last[Shown_In()[k]] = Shown()[k];
+    if (Shown_In()[k] == &w0 && static_cast<Vorlan_2D_Frame*>(Shown()[k])->File == volume) volume_shown_in_3d = true;
+  }
+  for (Vorlan_Window* w : {&w0, &w2}) {
+    ASSERT_EQ(last.count(w), 1u) << "window " << w->Class_B_Get();
+    EXPECT_EQ(static_cast<Vorlan_2D_Frame*>(last[w])->File, newest) << "window " << w->Class_B_Get();
+  }
+  if (change == Gpu_Change::Close_Volume) {
+    // The volume's series went: its slices with it, and every window shows
+    // the newest file; the group names nothing.
+    EXPECT_EQ(world.frame_cur[1], nullptr);
+    EXPECT_EQ(last.count(&w1), 1u);
+    EXPECT_EQ(last.count(&w3), 1u);
+    EXPECT_EQ(cuda_group, nullptr);
+    return;
+  }
+  EXPECT_EQ(last.count(&w1), 0u) << "a window on the GPU volume was shown another frame";
+  EXPECT_EQ(last.count(&w3), 0u) << "a window on the GPU volume was shown another frame";
   EXPECT_EQ(world.frame_cur[3], gpu_slice);
+  // Read only once they are known to be in the tree.
+  ASSERT_EQ(world.frame_cur[1], gpu_slice);
+  ASSERT_GE(world.root->Child_Get_Id(slices), 0) << "the slice volume was freed with the old tree";
+  EXPECT_GE(slices->Child_Get_Id(gpu_slice), 0);
+  if (change == Gpu_Change::Add_File) {
+    EXPECT_EQ(cuda_group, group_before);
+    return;
+  }
+  // The window's path goes on through the new root.
+  EXPECT_EQ(world.root->Flag_Get_Bit(0x10, &w1, FLAG_CURRENT | FLAG_SELECTED), FLAG_CURRENT | FLAG_SELECTED);
+  EXPECT_NE(gpu_slice->Flag_Get_Bit(0x10, &w1, FLAG_CURRENT), 0u);
+  EXPECT_TRUE(volume_shown_in_3d) << "the rebuild never showed the volume's series to the 3D window";
+  EXPECT_EQ(cuda_group, Frame_Of(world.root, volume)->Parent_Get_Pt()) << "the group names a node of the freed tree";
+}
+
+// A window showing a slice of the GPU volume (a frame of the slice volumes
+// the pipeline keeps below the root) keeps it, in whatever mode, whatever
+// happens to the files: a file added, the tree rebuilt after an offset
+// ("read: offset") or after the file list closed another series. The other
+// windows show the newest file; the 3D window is shown the volume's series
+// again as it was when read (the GPU volume is the series it selects first),
+// and the GPU volume's group follows its series into the rebuilt tree. Only
+// when the volume's own series goes do its slices go with it.
+TEST_F(Database2D, WindowsShowingTheGpuVolumeKeepTheirSliceWhenAFileIsAdded) {
+  const struct Way {
+    const char* name;
+    Gpu_Change change;
+  } ways[] = {{"a file added", Gpu_Change::Add_File},
+              {"read: offset on another series", Gpu_Change::Offset},
+              {"the file list closes another series", Gpu_Change::Close_Other},
+              {"the file list closes the volume's series", Gpu_Change::Close_Volume}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Gpu_Volume_Way(way.change);
+  }
 }
 
 TEST_F(Database2D, FilesOfTheSameSecondShowTheFirstFrameInTreeOrder) {

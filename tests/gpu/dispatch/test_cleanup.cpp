@@ -291,7 +291,7 @@ TEST_F(Cleanup, DeletionBySelectionAndMode) {
       const std::vector<std::uint8_t> want = Deletion_Reference(wrk, tags, res, {s}, mode, car, car_res, 1);
       EXPECT_EQ(Car_Tags(car.size()), want) << "surface " << s << ", mode " << int(mode);
       EXPECT_NE(want, car) << "something is deleted";
-      EXPECT_EQ(w.flag, CUDA_FLAG_UNSAVED_TAG);
+      EXPECT_EQ(w.flag, CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG);
     }
   // The solid ball goes whole when only the hollow ball's surfaces are kept.
   Car_From_Work(res[0], res[1], res[2], tags);

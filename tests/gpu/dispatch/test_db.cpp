@@ -1,7 +1,8 @@
 // The slice frame database: three slice volumes below the 2D root, one GPU
 // frame per slice with its name, the middle slices in windows 3, 2 and 1,
-// the volumes made once, fewer windows or no current-frame list, and the
-// dispatcher leaving them alone while a headset mode is open.
+// the volumes made once, fewer windows or no current-frame list, the
+// dispatcher leaving them alone while a headset mode is open, and a slice
+// window drawn while a run still writes the labels reading them again.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,11 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/volume_2d.h"
 #include "core/model/broadcast.h"
 #include "core/model/class_ids.h"
 #include "core/model/flag_words.h"
 #include "core/model/frame_2d.h"
+#include "core/model/model_stage.h"
 #include "core/view/vorlan_window.h"
 #include "gpu/dispatch/update_dispatch.h"
 #include "gpu/dispatch/update_load.h"
@@ -185,6 +188,74 @@ TEST_F(Slice_DB, AWorkerRunLeavesTheFramesToTheGuiThread) {
   Cuda_Update_DB_Settle();
   EXPECT_EQ(Volumes()[0]->Child_Get_Nb(), 5);
   Win_Shutdown();
+}
+
+// The slice frame stage runs before the stages that write the labels; a
+// slice window drawn in between (here by a stand-in of the view centring,
+// the one stage between them) reads the labels as they were. The run then
+// tells its frames: the next pass drops their label rows, the window draws
+// them again, and they show the labels the run wrote.
+struct Drawn_Slice {
+  Vorlan_2D** current = nullptr;  // the current frame per window
+  Vorlan_2D* root = nullptr;
+  Vorlan_Window* window = nullptr;  // window 3
+  std::vector<std::uint16_t> row;  // the first label row it drew
+} drawn_slice;
+
+// The update pass and the draw of window 3's slice as the GUI thread runs
+// them: the frame's pending words, then its label rows, and the window's
+// redraw words taken off the tree.
+std::uint16_t** Pass_And_Draw(Vorlan_2D_Frame* f) {
+  (void)f->Update_A(UPDATE_FRAMES);
+  const Vorlan_Window* const words[] = {nullptr, Window_Code(WINDOW_CODE_NONE)};
+  for (const Vorlan_Window* w : words) drawn_slice.root->Update_A_Set_Off(0x30, w, UPDATE_ALL);
+  std::uint16_t** rows = f->Work_TAG_Get();
+  drawn_slice.root->Redraw_Set_Off(0x30, drawn_slice.window, REDRAW_2D_WINDOWS);
+  return rows;
+}
+
+float Center_Drawing_Window_3(Dispatch_Word*) {
+  auto* f = static_cast<Vorlan_2D_Frame*>(drawn_slice.current[3]);
+  std::uint16_t** rows = f != nullptr ? Pass_And_Draw(f) : nullptr;
+  if (rows != nullptr) drawn_slice.row.assign(rows[0], rows[0] + f->Res_X);
+  return 0.0f;
+}
+
+// The model's second stage of the broadcasts for one test: the frames' own
+// words are what the run is to change.
+struct Model_Stage_Held {
+  Model_Stage_Held() { Model_Stage_Install(); }
+  ~Model_Stage_Held() {
+    Broadcast_Stage_Set(Broadcast_Stage{});
+    Broadcast_Reset();
+  }
+};
+
+TEST_F(Slice_DB, ASliceDrawnBeforeTheThresholdShowsItsLabelsAfterTheRun) {
+  const Model_Stage_Held stage;
+  All_Volumes();
+  threshold = 15.0f;
+  // The reslice left the host copy of the labels due, for this group.
+  w.flag = CUDA_FLAG_HOST_TAG;
+  Cuda_Host_Owner_Set(group);
+  drawn_slice = Drawn_Slice{frame_cur, root, windows[3], {}};
+  const Cuda_Stage_Entry center =
+      Cuda_Stage_Set(Cuda_Stage::Center, {"Cuda_Geom_Center", Center_Drawing_Window_3, nullptr, nullptr});
+  EXPECT_EQ(Fct_Cuda_Dispatch(CUDA_UPDATE_DB | CUDA_UPDATE_CENTER | CUDA_UPDATE_THRESHOLD), 1);
+  (void)Cuda_Stage_Set(Cuda_Stage::Center, center);
+  ASSERT_EQ(drawn_slice.row, std::vector<std::uint16_t>(4, 0)) << "the slice is drawn before the threshold";
+
+  // Window 3 shows the X-Y slice z = 1 of the 4 x 3 x 2 volume: voxels 12 to 23.
+  auto* f = static_cast<Vorlan_2D_Frame*>(frame_cur[3]);
+  ASSERT_NE(f, nullptr);
+  const std::vector<std::uint8_t> labels = Car_Tags(24);
+  ASSERT_NE(labels[23], 0) << "the threshold labels the slice";
+  EXPECT_NE(f->Redraw_Get_Bit(FLAG_MODE_SELF, windows[3], REDRAW_FRAME_IMAGES), 0u) << "window 3 draws again";
+  std::uint16_t** rows = Pass_And_Draw(f);
+  ASSERT_NE(rows, nullptr);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(rows[y][x] & 0xFF, labels[12 + 4 * y + x]) << x << "," << y;
+  drawn_slice = Drawn_Slice{};
 }
 
 }  // namespace

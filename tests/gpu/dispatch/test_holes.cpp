@@ -68,9 +68,10 @@ TEST_F(Holes, ShellInteriorFilledShellAndExteriorKept) {
     const std::uint8_t want = r < 4.0 ? 0x02 : (r <= 6.0 ? 0x01 : 0x00);
     ASSERT_EQ(int(got.tag[i]), int(want)) << "voxel " << i << " at radius " << r;
   }
-  // Filling reaches anywhere: later stages run on the whole volume.
+  // Filling reaches anywhere: later stages run on the whole volume. The
+  // labels changed on the device: unsaved, and the host copy is due.
   EXPECT_EQ(word, CUDA_UPDATE_HOLES | CUDA_UPDATE_FULL);
-  EXPECT_EQ(w.flag, CUDA_FLAG_UNSAVED_TAG);
+  EXPECT_EQ(w.flag, CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG);
 }
 
 // A solid block with a cavity in its middle, and a channel from the cavity
@@ -197,7 +198,8 @@ TEST_F(Holes, ModeZeroOnlyClearsTheHoleBits) {
   const Labels got = Run(v);
   for (std::size_t i = 0; i < v.tag.size(); ++i) EXPECT_EQ(got.tag[i], v.tag[i] & 0xFD) << i;
   EXPECT_EQ(word, CUDA_UPDATE_HOLES | CUDA_UPDATE_REGION);
-  EXPECT_EQ(w.flag, 0u);
+  // Nothing filled to save, but the cleared bits make the host copy due.
+  EXPECT_EQ(w.flag, CUDA_FLAG_HOST_TAG);
 }
 
 TEST_F(Holes, NothingToFillWithoutBackground) {

@@ -92,6 +92,54 @@ TEST_F(Load, NewGroupAtTheAddressOfAFreedOneIsLoaded) {
   EXPECT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{4, 3, 1}));
 }
 
+// A rebuild of the 2D tree makes every node again: a group made of the very
+// frames of the group loaded (the same file, records, slices and offsets)
+// takes the device volume over as it stands, its labels and strokes with it,
+// and its host copies are made again from the device when first asked for.
+// A group whose frames moved (an offset) or changed is loaded as any other.
+TEST_F(Load, AGroupMadeAgainOfTheSameFramesKeepsTheVolume) {
+  const struct Case {
+    const char* why;
+    float shift;
+    int slices;
+    bool kept;
+  } cases[] = {{"made again of the same frames", 0.0f, 2, true},
+               {"a record moved by an offset", 2.5f, 2, false},
+               {"a frame fewer", 0.0f, 1, false}};
+  Frames(4, 3, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    w.group = group;
+    file->Record_Shift[0] = 0.0f;
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+    ASSERT_EQ(w.car_res[2], 2);
+    // A stroke on the device, which no frame holds.
+    std::vector<std::uint8_t> stroke = Gpu_World::Device_Read(w.car_tag, 24);
+    stroke[5] = 7;
+    Gpu_World::Device_Array(&w.car_tag, stroke);
+    w.flag &= ~std::uint32_t(CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
+    Replace_Group_In_Place(c.slices);
+    file->Record_Shift[0] = c.shift;
+    testkit::Capture_Sink sink;
+    Flag_Trace = 11;
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+    Flag_Trace = 0;
+    EXPECT_EQ(sink.contains(11, "Cuda_Update_Load: New group!"), !c.kept);
+    EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, 24)[5] == 7, c.kept) << "the stroke";
+    if (!c.kept) continue;
+    EXPECT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{4, 3, 2}));
+    EXPECT_EQ(w.flag & (CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG), CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG)
+        << "the host copies went with the old node: due again";
+    // Taken over: a later run loads nothing.
+    sink.clear();
+    Flag_Trace = 11;
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+    Flag_Trace = 0;
+    EXPECT_FALSE(sink.contains(11, "Cuda_Update_Load: New group!"));
+    EXPECT_FALSE(sink.contains(11, "the volume stays"));
+  }
+}
+
 // The question about saved files, answered by the test: while it is open,
 // a dispatch from another thread and one from a handler of the dialog's own
 // loop both run to their end (neither would if the asking run kept the

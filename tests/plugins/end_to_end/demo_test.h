@@ -33,14 +33,23 @@ class Demo_Test : public ::testing::Test {
   // window (inner_) and the whole series read. Skips without an X server;
   // the caller checks IsSkipped() and HasFatalFailure().
   void Start_Demo(const std::string& folder, const std::string& layout, const phantom::Size& size = phantom::Size{}) {
+    ASSERT_NO_FATAL_FAILURE(Demo_Setup(folder, layout, size));
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(Start_Program());
+    ASSERT_TRUE(Wait_Series_Read(Log_Path(), size.nz)) << Log();
+  }
+
+  // The artefacts' folder `folder` and the user folder of the demo series
+  // (Demo_Home), the program not started yet. Skips without an X server;
+  // the caller checks IsSkipped() and HasFatalFailure().
+  void Demo_Setup(const std::string& folder, const std::string& layout, const phantom::Size& size = phantom::Size{},
+                  bool read_at_start = true) {
     folder_ = folder;
     if (xvfb_.display().empty() || !session_.Open())
       GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
     std::filesystem::create_directories(Artefacts());
-    home_ = Demo_Home(dir_.dir(), layout, size);
+    home_ = Demo_Home(dir_.dir(), layout, size, read_at_start);
     ASSERT_FALSE(home_.empty());
-    ASSERT_NO_FATAL_FAILURE(Start_Program());
-    ASSERT_TRUE(Wait_Series_Read(Log_Path(), size.nz)) << Log();
   }
 
   // Starts the program on the user folder of Start_Demo (again, after a
@@ -215,6 +224,25 @@ class Demo_Test : public ::testing::Test {
         60);
     return panel;
   }
+  // The mode window's highest shown panel, once it shows something; 0 when
+  // none came.
+  Window Mode_Panel() {
+    const Window modes = session_.Find("Vorlan-5 Mode Controls", 30);
+    EXPECT_NE(modes, Window{0}) << Log();
+    Window panel = 0;
+    (void)x11_session::Wait_For(
+        [&] {
+          int best = 1 << 30;
+          for (Window w : session_.Children(modes)) {
+            int x = 0, y = 0, width = 0, height = 0;
+            if (!session_.Viewable(w) || !session_.Geometry(w, &x, &y, &width, &height) || height < 20) continue;
+            if (y < best) best = y, panel = w;
+          }
+          return panel != 0;
+        },
+        60);
+    return panel;
+  }
   bool Logged(const std::string& text, std::size_t from = 0) const {
     return Read_Text(Log_Path()).find(text, from) != std::string::npos;
   }
@@ -261,7 +289,7 @@ class Demo_Test : public ::testing::Test {
   Window inner_ = 0;  // its drawing window
   std::string folder_;
   std::string home_;  // the environment setting of the user folder
-  std::vector<std::string> env_;  // added to the program's environment at every start ("NAME=value")
+  std::vector<std::string> env_;  // more settings of the program's environment
 };
 
 }  // namespace x11_session

@@ -16,6 +16,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -300,7 +301,10 @@ TEST_F(Desktop_Walk_X11, ToolPanelsWithoutAModePanelLieInsideTheMainWindow) {
 // Escape typed in a drop-down of the menu bar: the key parser posts a close
 // to that window. It must not end the program there (an image window
 // or a panel asks the main window to close, which asks about unsaved
-// labels first); on a drop-down it closes the drop-downs.
+// labels first); on a drop-down it closes the drop-downs. Open drop-downs
+// take Escape first wherever they lie: the Modes drop-down stays open over
+// the console after a choice, and with the pointer on it there the console
+// took the key ("Sorry, you can not close the text window!").
 TEST_F(Desktop_Walk_X11, EscapeInTheMenusClosesTheDropDownsAndNotTheProgram) {
   Start("escape");
   if (IsSkipped() || HasFatalFailure()) return;
@@ -318,24 +322,43 @@ TEST_F(Desktop_Walk_X11, EscapeInTheMenusClosesTheDropDownsAndNotTheProgram) {
         60);
     return menu;
   };
+  const Window text = session_.Find("Vorlan-5 Text Feedback", 30);
+  ASSERT_NE(text, Window{0});
   const struct Case {
     const char* where;
-    int button;  // of the bar
-  } cases[] = {{"the File drop-down", 0}, {"the Modes drop-down", 3}};
+    int button;           // of the bar
+    bool over_console;    // the pointer on the drop-down where it lies over the console
+  } cases[] = {{"the File drop-down", 0, false},
+               {"the Modes drop-down", 3, false},
+               {"the Modes drop-down, the pointer on it over the console", 3, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
+    const std::size_t from = Text().size();
     const Window w = drop_down(c.button);
     ASSERT_NE(w, Window{0}) << Log();
     ASSERT_TRUE(x11_session::Wait_For([&] { return Focus() == w; }, 60)) << Log();
-    Keep_Screen(std::string("before_escape_") + std::to_string(c.button));
+    if (c.over_console) {
+      const Walk_Box d = Geometry(w), t = Geometry(text);
+      const int x0 = std::max(d.x, t.x), x1 = std::min(d.x + d.w, t.x + t.w);
+      const int y0 = std::max(d.y, t.y), y1 = std::min(d.y + d.h, t.y + t.h);
+      ASSERT_TRUE(x0 < x1 && y0 < y1) << "the drop-down does not lie over the console";
+      session_.Move((x0 + x1) / 2, (y0 + y1) / 2);
+      session_.Sync();
+    }
+    Keep_Screen(std::string("before_escape_") + std::to_string(c.button) + (c.over_console ? "_over_console" : ""));
     session_.Key("Escape", true);
     session_.Key("Escape", false);
     session_.Sync();
+    // The key closes it where the pointer is: moved to the console, as a
+    // line typed there moves it, the pointer would close it too.
+    EXPECT_TRUE(x11_session::Wait_For([&] { return x11_session::Drop_Downs(session_, main).empty(); }, 30))
+        << "the drop-down stayed open after Escape\n" << Log();
     // The console answers a line typed after the key: the key was taken and
     // the program goes on.
     EXPECT_FALSE(Echo("alive after Escape", "$WINDOW_CUR").empty()) << Log();
     ASSERT_EQ(session_.Wait_Exit(0), -1) << "Escape in " << c.where << " ended the program\n" << Log();
     EXPECT_TRUE(x11_session::Drop_Downs(session_, main).empty()) << "the drop-down stayed open";
+    EXPECT_EQ(Text().find("you can not close", from), std::string::npos) << "a window under the drop-down took the key";
   }
   Keep_Screen("after_escape");
 }

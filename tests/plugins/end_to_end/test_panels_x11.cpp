@@ -33,26 +33,6 @@ class Panels_X11 : public x11_session::Demo_Test {
     ASSERT_NE(main_, Window{0});
   }
 
-  // The mode window's highest shown panel, once it shows something.
-  Window Mode_Panel() {
-    const Window modes = session_.Find("Vorlan-5 Mode Controls", 30);
-    EXPECT_NE(modes, Window{0}) << Log();
-    Window panel = 0;
-    (void)x11_session::Wait_For(
-        [&] {
-          int best = 1 << 30;
-          for (Window w : session_.Children(modes)) {
-            int x = 0, y = 0, width = 0, height = 0;
-            if (!session_.Viewable(w) || !session_.Geometry(w, &x, &y, &width, &height) || height < 20) continue;
-            if (y < best) best = y, panel = w;
-          }
-          return panel != 0;
-        },
-        60);
-    return panel;
-  }
-
-
   Window main_ = 0;
 };
 

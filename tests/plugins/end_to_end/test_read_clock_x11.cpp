@@ -15,7 +15,6 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -85,12 +84,8 @@ bool Clock_Complete(const std::vector<Clock_Line>& lines) {
 class Read_Clock_X11 : public x11_session::Demo_Test {
  protected:
   void SetUp() override {
-    folder_ = "read_clock";
-    if (xvfb_.display().empty() || !session_.Open())
-      GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
-    std::filesystem::create_directories(Artefacts());
-    home_ = x11_session::Demo_Home(dir_.dir(), Read_Clock_Layout, size_, false);
-    ASSERT_FALSE(home_.empty());
+    ASSERT_NO_FATAL_FAILURE(Demo_Setup("read_clock", Read_Clock_Layout, size_, false));
+    if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(Start_Program());
     main_ = Top_Level(frame_);
     ASSERT_NE(main_, Window{0});

@@ -107,26 +107,7 @@ class Vr_Rot_X11 : public vr_demo::Vr_Demo_Test {
     return n;
   }
   // The volume's size as the console echoes it.
-  std::string Rot_Size_Echoed(const char* tag) {
-    const std::string marker = std::string("REPORT:  ") + tag + " ";
-    const std::size_t from = Text().size();
-    Line(std::string("echo: ") + tag + " $CUDA_CAR_RES");
-    std::string size;
-    EXPECT_TRUE(x11_session::Wait_For(
-        [&] {
-          const std::string log = Text();
-          const std::size_t at = log.find(marker, from);
-          if (at == std::string::npos) return false;
-          const std::size_t end = log.find('\n', at);
-          if (end == std::string::npos) return false;
-          size = log.substr(at + marker.size(), end - at - marker.size());
-          return true;
-        },
-        60))
-        << Log();
-    while (!size.empty() && size.back() == ' ') size.pop_back();
-    return size;
-  }
+  std::string Rot_Size_Echoed(const char* tag) { return Echoed_Line(tag, "$CUDA_CAR_RES"); }
 };
 
 TEST_F(Vr_Rot_X11, PlusNinetyYAndApplyTurnTheDemoVolume) {

@@ -24,6 +24,7 @@
 
 #include "tests/plugins/end_to_end/demo_test.h"
 #include "tests/plugins/end_to_end/vr_demo_test.h"
+#include "tests/plugins/end_to_end/vr_label_test.h"
 #include "tests/plugins/end_to_end/label_bits.h"
 #include "tests/plugins/end_to_end/x11_session.h"
 #include "tools/phantom/phantom.h"
@@ -54,7 +55,7 @@ std::string Stroke_Scene() {
   return s.str();
 }
 
-class Vr_Stroke_X11 : public vr_demo::Vr_Demo_Test {
+class Vr_Stroke_X11 : public vr_labels::Vr_Label_Test {
  protected:
   void SetUp() override {
     Start_Vr_Demo("vr_stroke", Stroke_Scene(), "vr_stroke/headset/", "@vr = main: module \"Edit VR\"\nkey: \"F9\" map \"@vr\"\n");
@@ -71,17 +72,8 @@ class Vr_Stroke_X11 : public vr_demo::Vr_Demo_Test {
   // The count once two saves in a row agree: the refresh after an edit or
   // an undo has reached the volume.
   long Solid_Settled() {
-    long last = Solid_Saved(), now = -2;
-    EXPECT_TRUE(x11_session::Wait_For(
-        [&] {
-          now = Solid_Saved();
-          if (now == last) return true;
-          last = now;
-          return false;
-        },
-        120))
-        << Log();
-    return now;
+    const std::vector<std::uint8_t> labels = Labels_Settled(size_);
+    return long(std::count_if(labels.begin(), labels.end(), segment_road::Solid));
   }
   // The mirror in the 3D window once `ready` holds, saved as `name`.png.
   template <class Ready>

@@ -37,6 +37,7 @@
 #include "tests/plugins/end_to_end/demo_test.h"
 #include "tests/plugins/end_to_end/label_bits.h"
 #include "tests/plugins/end_to_end/vr_demo_test.h"
+#include "tests/plugins/end_to_end/vr_label_test.h"
 #include "tests/plugins/end_to_end/x11_session.h"
 #include "tools/phantom/phantom.h"
 
@@ -101,21 +102,6 @@ std::string Fill_Scene(const Fill_Stroke& stroke) {
   return s.str();
 }
 
-// Where the volumes lie, as the program echoes its variables: the full
-// volume's and the work volume's sizes and voxel sizes, the region of
-// interest's first corner and the sampling, and the brush's radius setting.
-// The console echoes only the first of the three origins, voxel sizes and
-// corners; the demo's voxels are cubic (checked against the series'
-// geometry), its region of interest is the whole volume (a work volume of
-// the full size over the sampling plus its border layer says so), and the
-// origin only shifts every position alike, so positions are taken from the
-// work volume's voxel 0.
-struct Fill_Grid {
-  double wrk_inc[3];
-  int car_res[3], wrk_res[3], roi_min[3], sampling;
-  double car_inc, radius;
-};
-
 // The demo series of the stroke. Under ThreadSanitizer every step of the
 // edit worker is many times slower: a brush step waits for the frame's
 // drawing of the volume, and closing a stroke's undo record compares the
@@ -131,7 +117,7 @@ constexpr phantom::Size Fill_Series() {
 #endif
 }
 
-class Vr_Volume_Stroke_X11 : public vr_demo::Vr_Demo_Test {
+class Vr_Volume_Stroke_X11 : public vr_labels::Vr_Label_Test {
  protected:
   // The stroke the scene repeats.
   virtual const Fill_Stroke& Stroke() const { return Fill_Sweep; }
@@ -143,51 +129,6 @@ class Vr_Volume_Stroke_X11 : public vr_demo::Vr_Demo_Test {
                   "key: \"F10\" map \"VR: edit 2\"\n"
                   "Sculpt: mode F\nSculpt: shape S\nVR: box 0\nVR: model none\n",
                   size_);
-  }
-
-  // The numbers the console prints for `echo: <tag> <vars>`.
-  std::vector<double> Fill_Echoed(const std::string& tag, const std::string& vars) {
-    const std::string marker = std::string("REPORT:  ") + tag + " ";
-    const std::size_t from = Text().size();
-    Line("echo: " + tag + " " + vars);
-    std::vector<double> values;
-    EXPECT_TRUE(x11_session::Wait_For(
-        [&] {
-          const std::string log = Text();
-          const std::size_t at = log.find(marker, from);
-          if (at == std::string::npos) return false;
-          const std::size_t end = log.find('\n', at);
-          if (end == std::string::npos) return false;
-          std::istringstream in(log.substr(at + marker.size(), end - at - marker.size()));
-          values.clear();
-          for (double v = 0; in >> v;) values.push_back(v);
-          return true;
-        },
-        60))
-        << Log();
-    return values;
-  }
-
-  // The label volume as saved now, once two saves in a row agree (the
-  // refresh after the stroke has reached the volume).
-  std::vector<std::uint8_t> Fill_Saved() {
-    const std::size_t voxels = std::size_t(size_.nx) * size_.ny * size_.nz;
-    auto save = [&] {
-      const std::size_t before = Log_Count("saved: 3 files");
-      Line("write: tag");
-      return Saved_Labels(before, voxels);
-    };
-    std::vector<std::uint8_t> last = save(), now;
-    EXPECT_TRUE(x11_session::Wait_For(
-        [&] {
-          now = save();
-          if (now == last) return true;
-          last = now;
-          return false;
-        },
-        120))
-        << Log();
-    return now;
   }
 
   Picture Fill_Mirror(const char* name, const Picture* differs_from) {
@@ -216,78 +157,28 @@ class Vr_Volume_Flick_X11 : public Vr_Volume_Stroke_X11 {
   const Fill_Stroke& Stroke() const override { return Fill_Flick; }
 };
 
-// One full-resolution voxel as the brush sees it: the work voxel whose
-// block holds it (the block of work voxel X starts at (X - 1) * s + m) and
-// that work voxel's centre, where the brush's mark is decided.
-struct Fill_Voxel {
-  bool editable;  // its work voxel is inside the border layer
-  double centre[3];
-};
-
-Fill_Voxel Fill_Locate(const Fill_Grid& g, const int (&ijk)[3]) {
-  Fill_Voxel v{true, {}};
-  for (int a = 0; a < 3; ++a) {
-    const int rel = ijk[a] - g.roi_min[a];
-    const int x = rel < 0 ? -1 : rel / g.sampling + 1;
-    v.editable = v.editable && x >= 1 && x <= g.wrk_res[a] - 2;
-    v.centre[a] = (double(x) + 0.5) * g.wrk_inc[a];
-  }
-  return v;
-}
-
 // Opens the mode, checks a stroke with editing off changes nothing, then
 // that the first whole stroke after F10 fills the tube of the brush from
 // the press place to the release place, as far as each lies in the volume.
 void Vr_Volume_Stroke_X11::Stroke_And_Check() {
   const Fill_Stroke& s = Stroke();
-  const std::vector<std::uint8_t> opened = Fill_Saved();
+  const std::vector<std::uint8_t> opened = Labels_Settled(size_);
   ASSERT_FALSE(opened.empty()) << Log();
 
   ASSERT_TRUE(Type_Until_Logged("F9", "--- Entering Volume VR Mode ---")) << Log();
   ASSERT_TRUE(x11_session::Wait_For([&] { return Logged("VR Product      = Simulated headset (1.0)"); }, 60))
       << Log();
-  // The window's own view turned back to the patient's axes: the room's x
-  // is then the volume's x.
-  Line("Transform: 1 restore");
-  const std::vector<double> view = View();
-  ASSERT_EQ(view.size(), 16u);
-  for (int i = 0; i < 16; ++i) EXPECT_NEAR(view[i], i % 5 == 0 ? 1.0 : 0.0, 1e-6) << i;
   // The mode switched editing off as it opened.
-  ASSERT_EQ(Fill_Echoed("editing", "$VR_EDIT"), std::vector<double>{0}) << Log();
-  const std::vector<double> brush = Fill_Echoed("brush", "$CUDA_EDIT_MODE $CUDA_EDIT_SHAPE $CUDA_EDIT_RADIUS");
+  ASSERT_EQ(Echoed("editing", "$VR_EDIT"), std::vector<double>{0}) << Log();
+  const std::vector<double> brush = Echoed("brush", "$CUDA_EDIT_MODE $CUDA_EDIT_SHAPE $CUDA_EDIT_RADIUS");
   ASSERT_EQ(brush.size(), 3u) << Log();
   EXPECT_EQ(int(brush[0]) & 0xFF, 2) << "fill: label edit with bit 0x04";
   EXPECT_EQ(int(brush[1]), 1) << "a sphere";
 
-  Fill_Grid g{};
-  {
-    const std::vector<double> car = Fill_Echoed("car", "$CUDA_CAR_RES $CUDA_CAR_INC");
-    const std::vector<double> wrk = Fill_Echoed("wrk", "$CUDA_WRK_RES $CUDA_WRK_INC");
-    const std::vector<double> roi = Fill_Echoed("roi", "$CUDA_ROI_MIN $CUDA_ROI_SAMPLING");
-    ASSERT_GE(car.size(), 4u) << Log();
-    ASSERT_GE(wrk.size(), 4u) << Log();
-    ASSERT_GE(roi.size(), 2u) << Log();
-    g.sampling = int(roi.back());
-    ASSERT_GE(g.sampling, 1);
-    g.car_inc = car[3];
-    const phantom::Geometry geometry = phantom::Geometry_Of(size_);
-    ASSERT_NEAR(geometry.dx, geometry.dz, 1e-9) << "cubic voxels";
-    ASSERT_NEAR(g.car_inc, geometry.dx, 1e-3);
-    ASSERT_NEAR(wrk[3], g.car_inc * g.sampling, 1e-3);
-    ASSERT_EQ(int(roi[0]), 0);
-    for (int a = 0; a < 3; ++a) {
-      g.car_res[a] = int(car[a]);
-      g.wrk_res[a] = int(wrk[a]);
-      g.wrk_inc[a] = wrk[3];
-      g.roi_min[a] = 0;
-      ASSERT_EQ(g.wrk_res[a], (g.car_res[a] + g.sampling - 1) / g.sampling + 2) << "the whole volume, axis " << a;
-    }
-    g.radius = brush[2];
-  }
-  ASSERT_EQ(g.car_res[0], size_.nx);
-  ASSERT_EQ(g.car_res[1], size_.ny);
-  ASSERT_EQ(g.car_res[2], size_.nz);
-  ASSERT_GE(g.sampling, 1);
+  // The window's own view turned back to the patient's axes: the room's x
+  // is then the volume's x.
+  vr_labels::Grid g{};
+  ASSERT_NO_FATAL_FAILURE(Read_Grid(size_, brush[2], &g));
 
   // A whole sweep with editing off changes no label (nor does opening the
   // mode).
@@ -295,21 +186,21 @@ void Vr_Volume_Stroke_X11::Stroke_And_Check() {
   ASSERT_TRUE(x11_session::Wait_For(
       [&] { return vr_demo::Last_Capture(frames_) >= off_sweep + s.Up() + Fill_Capture_Every; }, 900))
       << Log();
-  const std::vector<std::uint8_t> before = Fill_Saved();
+  const std::vector<std::uint8_t> before = Labels_Settled(size_);
   ASSERT_EQ(before.size(), opened.size());
   EXPECT_TRUE(before == opened) << "strokes with editing off left the labels alone";
   const Picture mirror_before = Fill_Mirror("mirror_before", nullptr);
 
   // F10 switches all the tools on; the next whole stroke is the one looked at.
   ASSERT_TRUE(Type_Until_Logged("F10", "Script_Read_Line: VR: edit 2")) << Log();
-  ASSERT_EQ(Fill_Echoed("editing_f10", "$VR_EDIT"), std::vector<double>{2}) << Log();
+  ASSERT_EQ(Echoed("editing_f10", "$VR_EDIT"), std::vector<double>{2}) << Log();
   const long long stroke = Fill_Sweep_After(vr_demo::Last_Capture(frames_) + Fill_Capture_Every);
   ASSERT_TRUE(x11_session::Wait_For(
       [&] { return vr_demo::Last_Capture(frames_) >= stroke + s.Up() + Fill_Capture_Every; }, 900))
       << Log();
   // Editing off again, so that the saves below see a settled volume.
   Line("VR: edit 0");
-  const std::vector<std::uint8_t> after = Fill_Saved();
+  const std::vector<std::uint8_t> after = Labels_Settled(size_);
   ASSERT_EQ(after.size(), before.size());
   (void)Fill_Mirror("mirror_after", &mirror_before);
   {
@@ -325,9 +216,8 @@ void Vr_Volume_Stroke_X11::Stroke_And_Check() {
   // The room-to-volume scale is the window's extent, which the restore set
   // to the full volume's diagonal; the brush's radius in the room is the
   // radius setting / 200 metres.
-  double diagonal2 = 0.0, half_x = 0.5 * g.car_res[0] * g.car_inc;
-  for (int a = 0; a < 3; ++a) diagonal2 += std::pow(g.car_res[a] * g.car_inc, 2.0);
-  const double extent = std::sqrt(diagonal2), radius = extent * g.radius / 200.0;
+  const double half_x = 0.5 * g.car_res[0] * g.car_inc;
+  const double extent = g.Extent(), radius = g.Radius_Mm();
   // Where the press and the release put the brush's centre along x, the
   // room's x = 0 at the volume's middle. The strokes start outside the
   // volume.
@@ -346,7 +236,7 @@ void Vr_Volume_Stroke_X11::Stroke_And_Check() {
         if (after[at] == before[at]) continue;
         ++changed;
         rule_broken += after[at] != std::uint8_t((before[at] & 0xE3) | 0x04) ? 1 : 0;
-        const Fill_Voxel v = Fill_Locate(g, {i, j, k});
+        const vr_labels::Voxel v = vr_labels::Locate(g, {i, j, k});
         not_editable += v.editable ? 0 : 1;
         sum_y += v.centre[1];
         sum_z += v.centre[2];
@@ -364,7 +254,7 @@ void Vr_Volume_Stroke_X11::Stroke_And_Check() {
   double first_x = 1e30, last_x = -1e30;
   for (int i = 0; i < nx; ++i) {
     const int ijk[3] = {i, g.roi_min[1] + g.sampling, g.roi_min[2] + g.sampling};
-    const Fill_Voxel v = Fill_Locate(g, ijk);
+    const vr_labels::Voxel v = vr_labels::Locate(g, ijk);
     if (!v.editable) continue;
     first_x = std::min(first_x, v.centre[0]);
     last_x = std::max(last_x, v.centre[0]);
@@ -388,7 +278,7 @@ void Vr_Volume_Stroke_X11::Stroke_And_Check() {
     for (int j = 0; j < ny; ++j)
       for (int i = 0; i < nx; ++i) {
         const std::size_t at = (std::size_t(k) * ny + j) * nx + i;
-        const Fill_Voxel v = Fill_Locate(g, {i, j, k});
+        const vr_labels::Voxel v = vr_labels::Locate(g, {i, j, k});
         const double d = std::hypot(v.centre[1] - line_y, v.centre[2] - line_z);
         if (after[at] != before[at]) {
           widest = std::max(widest, d);

@@ -108,6 +108,29 @@ class Vr_Demo_Test : public x11_session::Demo_Test {
     return p;
   }
 
+  // The text the console prints after the tag for `echo: <tag> <vars>`,
+  // its trailing blanks cut.
+  std::string Echoed_Line(const std::string& tag, const std::string& vars) {
+    const std::string marker = std::string("REPORT:  ") + tag + " ";
+    const std::size_t from = Text().size();
+    Line("echo: " + tag + " " + vars);
+    std::string text;
+    EXPECT_TRUE(x11_session::Wait_For(
+        [&] {
+          const std::string log = Text();
+          const std::size_t at = log.find(marker, from);
+          if (at == std::string::npos) return false;
+          const std::size_t end = log.find('\n', at);
+          if (end == std::string::npos) return false;
+          text = log.substr(at + marker.size(), end - at - marker.size());
+          return true;
+        },
+        60))
+        << Log();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+
   testkit::Temp_Dir scene_dir_;
   std::string scene_, frames_;
 };

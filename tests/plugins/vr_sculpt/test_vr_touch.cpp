@@ -17,6 +17,7 @@
 
 #include "core/gpu_volume/undo_voxel.h"
 #include "core/gpu_volume/volume_2d.h"
+#include "core/model/pipeline_words.h"
 #include "core/model/undo_ring.h"
 #include "core/model/window_record.h"
 #include "platform/headset/headset_sim.h"
@@ -26,6 +27,7 @@
 #include "vr/modes/common/vr_keys.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_stroke_queue.h"
 #include "vr/modes/common/vr_touch.h"
 
 namespace {
@@ -276,10 +278,32 @@ TEST_F(Vr_Touch, BlockedFrameStepStillUndoesRedoesAndOpensTheMenu) {
   Undo_Appliers_Install(standard);
 }
 
-// A stroke from the Paint trigger: its start, one step per frame and its
-// end, at 0.8 / 0.2 in the label modes and at 0.1 in the grey modes.
+// The stroke marks the frames queued since the last look (the queue then
+// empty): no edit worker takes them here.
+std::vector<vr_scene::Stroke_Mark> Marks_Queued() {
+  std::vector<vr_scene::Stroke_Mark> marks;
+  vr_scene::Stroke_Queue& q = vr_scene::Stroke_Marks();
+  q.Peek(&marks, vr_scene::Stroke_Queue::Capacity);
+  q.Pop(int(marks.size()));
+  return marks;
+}
+
+// A stroke from the Paint trigger: its start, the place of every frame it
+// is held and its end, at 0.8 / 0.2 in the label modes and at 0.1 in the
+// grey modes.
 TEST_F(Vr_Touch, PaintTriggerStartsAndEndsStrokes) {
+  using What = vr_scene::Stroke_Mark::What;
   float* pressure = Var<float>("$CUDA_EDIT_PRESSURE");
+  const auto marks_of = [](std::uint32_t bits) {
+    std::vector<What> w;
+    if ((bits & vr_request::Stroke_Start) != 0) {
+      w.push_back(What::Start);
+    } else if ((bits & vr_request::Stroke_Steps) != 0) {
+      w.push_back(What::Place);
+    }
+    if ((bits & vr_request::Stroke_End) != 0) w.push_back(What::End);
+    return w;
+  };
   const struct {
     std::uint16_t mode;
     std::vector<float> trigger;
@@ -287,17 +311,14 @@ TEST_F(Vr_Touch, PaintTriggerStartsAndEndsStrokes) {
   } cases[] = {
       {4,
        {0.15f, 0.12f, 0.05f},
-       {vr_request::Stroke_Start | vr_request::Paint, vr_request::Paint, vr_request::Stroke_End | vr_request::Paint}},
-      {8,
-       {0.09f, 0.11f, 0.0f},
-       {0, vr_request::Stroke_Start | vr_request::Paint, vr_request::Stroke_End | vr_request::Paint}},
+       {vr_request::Stroke_Start | vr_request::Paint, vr_request::Paint, vr_request::Stroke_End}},
+      {8, {0.09f, 0.11f, 0.0f}, {0, vr_request::Stroke_Start | vr_request::Paint, vr_request::Stroke_End}},
       {1,
        {0.15f, 0.5f, 0.85f, 0.3f, 0.15f},
-       {0, 0, vr_request::Stroke_Start | vr_request::Paint, vr_request::Paint,
-        vr_request::Stroke_End | vr_request::Paint}},
+       {0, 0, vr_request::Stroke_Start | vr_request::Paint, vr_request::Paint, vr_request::Stroke_End}},
   };
   const std::uint32_t watched = vr_request::Stroke_Start | vr_request::Stroke_End | vr_request::Stroke_Steps;
-  vr_scene::Tool_Fresh = true;  // a brush drawn
+  Group(1.0f, 0.0f, 0.0f, 1.0f);  // a group to edit
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     vr_touch::Touch_Reset();
@@ -309,20 +330,19 @@ TEST_F(Vr_Touch, PaintTriggerStartsAndEndsStrokes) {
       t.index[1] = c.trigger[i];
       EXPECT_EQ(Touch(t), 1);
       EXPECT_EQ(request_.Word() & watched, c.bits[i]);
-      const bool on = vr_touch::Touch_State().stroke_on != 0;
+      const bool on = vr_touch::Touch_State().stroke_begun != 0;
       EXPECT_EQ((Edit_Mode() & 0x100) != 0, on);
       EXPECT_EQ(Edit_Mode() & 0xFF, c.mode);
-      EXPECT_FLOAT_EQ(*pressure, on ? std::max(c.trigger[i], 0.1f) : 0.1f);
-      // The brush's place at the press and at the release is kept for the
-      // edit worker, which finds the hand only where its passes find it.
-      vr_scene::Tool_Pose noted;
-      mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
-      ASSERT_TRUE(hold.Held());
-      EXPECT_EQ(vr_scene::Stroke_Pose_Take(false, &noted), (c.bits[i] & vr_request::Stroke_Start) != 0);
-      EXPECT_EQ(vr_scene::Stroke_Pose_Take(true, &noted), (c.bits[i] & vr_request::Stroke_End) != 0);
+      EXPECT_FLOAT_EQ(*pressure, vr_touch::Touch_State().paint_state != 0 ? std::max(c.trigger[i], 0.1f) : 0.1f);
+      // Each frame's marks: the start at the press, a place in each frame
+      // held, the end at the release (its own place read released).
+      std::vector<What> queued;
+      for (const vr_scene::Stroke_Mark& m : Marks_Queued()) queued.push_back(m.what);
+      EXPECT_EQ(queued, marks_of(c.bits[i]));
     }
   }
-  // Erase held: the stroke restores; Erase's release ends it.
+  // Erase held: the stroke restores; Erase's release ends it, in a frame
+  // whose place was read with Paint held.
   vr_touch::Touch_Reset();
   Edit_Mode() = 1;
   request_.Clear(~vr_request::Run);
@@ -332,89 +352,97 @@ TEST_F(Vr_Touch, PaintTriggerStartsAndEndsStrokes) {
   EXPECT_EQ(Touch(t), 1);
   EXPECT_EQ(request_.Word() & watched, vr_request::Stroke_Start | vr_request::Restore);
   EXPECT_EQ(Edit_Mode(), 0x201);
+  std::vector<vr_scene::Stroke_Mark> marks = Marks_Queued();
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].kind, 2) << "a restore";
   t.buttons = 0;
   request_.Clear(~vr_request::Run);
   EXPECT_EQ(Touch(t), 1);
   EXPECT_EQ(request_.Word() & watched, vr_request::Stroke_End | vr_request::Restore);
   EXPECT_EQ(Edit_Mode(), 1);
+  marks = Marks_Queued();
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].what, What::Place);
+  EXPECT_EQ(marks[1].what, What::End);
   // A busy menu starts no stroke.
   Menu_Flag() = 0x190;
   request_.Clear(~vr_request::Run);
   EXPECT_EQ(Touch(Touch_Input{}), 1);
   EXPECT_EQ(Touch(t), 1);
   EXPECT_EQ(request_.Word() & watched, 0u);
+  EXPECT_TRUE(Marks_Queued().empty());
 }
 
-// A stroke's start and end carry the brush's place in their own frame (the
-// hand's pose of that frame, not the brush drawn in the one before), the
-// end comes with the stroke's last step, a start waits while the edit
-// worker has not taken the last stroke's end (one pass takes one stroke),
-// and a press with no brush in sight starts the stroke where it comes into
-// sight; the brush goes with the hand that holds it.
-TEST_F(Vr_Touch, AStrokesEdgesCarryTheBrushOfTheirOwnFrame) {
-  constexpr float None = -1.0f;
+// A stroke queues the brush's place of every frame read with the trigger
+// held, in its own frame (the hand's pose of that frame, not the brush
+// drawn in the one before): from the press, not past it to the frame that
+// reads the release; a stroke pressed right after the last one's release
+// starts at once, with nothing joining the two; a press while the brush
+// may not brush starts the stroke where it may; and where it may not (the
+// hand lost, the ray on a panel) the segment ends in a gap, and the next
+// place begins a new one.
+TEST_F(Vr_Touch, AStrokeQueuesTheBrushOfEveryFrameItIsHeld) {
+  using What = vr_scene::Stroke_Mark::What;
+  struct Queued {
+    What what;
+    float x;  // the brush's place, for a start or a place
+  };
   const struct {
     const char* why;
     float x, trigger;
-    bool in_sight, tracked, taken;  // a brush drawn before; the right hand tracked; the worker took the word
-    std::uint32_t bits;
-    float start_x, end_x;  // the places noted, None for none
+    bool panel, tracked;  // the ray on a panel; the right hand tracked
+    std::vector<Queued> marks;
   } frames[] = {
-      {"parked", 0.0f, 0.0f, true, true, true, 0, None, None},
-      {"the press in the frame the hand arrives", 0.1f, 1.0f, true, true, true,
-       vr_request::Stroke_Start | vr_request::Paint, 0.1f, None},
-      {"a move", 0.2f, 1.0f, true, true, true, vr_request::Paint, None, None},
-      {"the release with its step", 0.3f, 0.0f, true, true, false, vr_request::Stroke_End | vr_request::Paint,
-       None, 0.3f},
-      {"a press before the worker took the end", 0.4f, 1.0f, true, true, true,
-       vr_request::Stroke_End | vr_request::Paint, None, None},
-      {"the start once it did, from the press", 0.5f, 1.0f, true, true, true,
-       vr_request::Stroke_Start | vr_request::Paint, 0.4f, None},
-      {"the release", 0.6f, 0.0f, true, true, true, vr_request::Stroke_End | vr_request::Paint, None, 0.6f},
-      {"a press with no brush in sight", 0.7f, 1.0f, false, true, true, 0, None, None},
-      {"the brush in sight", 0.8f, 1.0f, true, true, true, vr_request::Stroke_Start | vr_request::Paint, 0.8f, None},
-      {"the hand lost: the step waits for the brush", 0.9f, 1.0f, true, false, true, vr_request::Paint, None, None},
-      {"the release out of sight: the end alone", 0.9f, 0.0f, true, false, true, vr_request::Stroke_End, None,
-       None},
+      {"parked", 0.0f, 0.0f, false, true, {}},
+      {"the press in the frame the hand arrives", 0.1f, 1.0f, false, true, {{What::Start, 0.1f}}},
+      {"a move", 0.2f, 1.0f, false, true, {{What::Place, 0.2f}}},
+      {"the release read with the hand moved on", 0.3f, 0.0f, false, true, {{What::End, 0.0f}}},
+      {"a press in the next frame: a stroke of its own", 0.4f, 1.0f, false, true, {{What::Start, 0.4f}}},
+      {"a move", 0.5f, 1.0f, false, true, {{What::Place, 0.5f}}},
+      {"the release", 0.6f, 0.0f, false, true, {{What::End, 0.0f}}},
+      {"a press with the ray on a panel", 0.7f, 1.0f, true, true, {}},
+      {"the brush free to brush", 0.8f, 1.0f, false, true, {{What::Start, 0.8f}}},
+      {"the hand lost: the segment ends", 0.9f, 1.0f, false, false, {{What::Gap, 0.0f}}},
+      {"still lost", 1.0f, 1.0f, false, false, {}},
+      {"back: a new segment", 1.1f, 1.0f, false, true, {{What::Place, 1.1f}}},
+      {"the ray on a panel: the segment ends", 1.2f, 1.0f, true, true, {{What::Gap, 0.0f}}},
+      {"the release out of sight: the end alone", 1.3f, 0.0f, false, false, {{What::End, 0.0f}}},
   };
-  const std::uint32_t watched = vr_request::Stroke_Start | vr_request::Stroke_End | vr_request::Stroke_Steps;
   vr_touch::Touch_Reset();
   Edit_Mode() = 2;
-  request_.Clear(~vr_request::Run);
-  {
-    // What an earlier stroke of the process left noted is no concern here.
-    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
-    ASSERT_TRUE(hold.Held());
-    vr_scene::Tool_Pose left;
-    (void)vr_scene::Stroke_Pose_Take(false, &left);
-    (void)vr_scene::Stroke_Pose_Take(true, &left);
-  }
+  Group(1.0f, 0.0f, 0.0f, 1.0f);  // a group to edit
+  std::uint32_t* flag = Var<std::uint32_t>("$CUDA_FLAG");
+  ASSERT_NE(flag, nullptr);
   for (const auto& f : frames) {
     SCOPED_TRACE(f.why);
-    vr_scene::Tool_Fresh = f.in_sight;
+    vr_scene::Tool_Fresh = true;  // the brush drawn in the frame before
+    if (f.panel) {
+      *flag |= CUDA_FLAG_VR_MEASURE.bits;
+    } else {
+      *flag &= ~CUDA_FLAG_VR_MEASURE.bits;
+    }
     Headset_Sim_State at;
     at.hand[1].position.x = f.x;
     if (!f.tracked) at.hand_status[1] = 0;
     Touch_Input t;
     t.index[1] = f.trigger;
     EXPECT_EQ(Touch(t, &at), 1);
-    EXPECT_EQ(request_.Word() & watched, f.bits);
-    EXPECT_EQ(bool(vr_scene::Tool_Fresh), f.in_sight && f.tracked);
-    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
-    ASSERT_TRUE(hold.Held());
-    if (f.in_sight && f.tracked) {
+    EXPECT_EQ(bool(vr_scene::Tool_Fresh), f.tracked) << "the brush goes with its hand";
+    if (f.tracked) {
+      mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+      ASSERT_TRUE(hold.Held());
       EXPECT_NEAR(vr_scene::Tool_Matrix[3][0], f.x, 1e-6) << "the brush of this frame";
     }
-    for (const bool end : {false, true}) {
-      vr_scene::Tool_Pose noted;
-      const float x = end ? f.end_x : f.start_x;
-      ASSERT_EQ(vr_scene::Stroke_Pose_Take(end, &noted), x != None) << (end ? "release" : "press");
-      if (x != None) {
-        EXPECT_NEAR(noted.tool[3][0], x, 1e-6) << (end ? "release" : "press");
+    const std::vector<vr_scene::Stroke_Mark> marks = Marks_Queued();
+    ASSERT_EQ(marks.size(), f.marks.size());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      EXPECT_EQ(marks[i].what, f.marks[i].what) << i;
+      if (f.marks[i].what == What::Start || f.marks[i].what == What::Place) {
+        EXPECT_NEAR(marks[i].pose.tool[3][0], f.marks[i].x, 1e-6) << i;
       }
     }
-    if (f.taken) request_.Clear(~vr_request::Run);
   }
+  *flag &= ~CUDA_FLAG_VR_MEASURE.bits;
 }
 
 // What each editing level leaves of the default bindings, seen through the
@@ -433,6 +461,7 @@ TEST_F(Vr_Touch, EditingLevelsStripTheBindings) {
   std::uint8_t* restore = Var<std::uint8_t>("$SCULPT_RESTORE");
   ASSERT_NE(restore, nullptr);
   vr_scene::Tool_Fresh = true;  // a brush drawn: a stroke starts where it is
+  Group(1.0f, 0.0f, 0.0f, 1.0f);  // a group to edit
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
     ASSERT_EQ(Line("VR: edit " + std::to_string(c.level)), 1);
@@ -450,9 +479,11 @@ TEST_F(Vr_Touch, EditingLevelsStripTheBindings) {
     EXPECT_EQ(*radius != 10.0f, c.size);
     EXPECT_EQ((Edit_Mode() & 0x1000) != 0, c.smart);
     EXPECT_EQ((Edit_Mode() & 0xFF) != 1, c.mode_inc) << "\"Sculpt: mode inc\"";
-    EXPECT_EQ((request_.Word() & vr_request::Stroke_Start) != 0, c.paint);
-    // The brush's new mode keeps the running stroke's kind.
-    EXPECT_EQ((Edit_Mode() & 0x300) != 0, c.paint);
+    EXPECT_EQ(vr_touch::Touch_State().paint_state != 0, c.paint);
+    // With editing on the stroke starts, and the brush's new mode keeps its
+    // kind; editing off starts none.
+    EXPECT_EQ((request_.Word() & vr_request::Stroke_Start) != 0, c.paint && c.level > 0);
+    EXPECT_EQ((Edit_Mode() & 0x300) != 0, c.paint && c.level > 0);
   }
 }
 

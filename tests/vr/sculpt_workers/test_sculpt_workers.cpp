@@ -5,9 +5,12 @@
 // `$VR_HAPTIC`, a preview does no GPU work while the preview is off, a
 // region that cannot be had skips the step without losing it, the brush is
 // placed through the room and the window's view (and not at all without a
-// window), and the workers end when stopped.
+// window), a stroke keeps the places its frames queued while a preview
+// waits for the brush drawn, strokes played frame by frame through the
+// controller handler, and the workers end when stopped.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -66,7 +69,7 @@ TEST(Sculpt_Workers, AnEditIsRefreshedWithThePendingBitsAndTheStagesOfItsMode) {
     Workers_World world(c.mode, c.label, c.grey);
     ASSERT_EQ(world.Start(), 2);
     (void)Shared_Set_Bits(&sculpt::Pending_Dispatch, pending);
-    ASSERT_TRUE(world.Request(vr_request::Paint));
+    ASSERT_TRUE(world.Stroke(vr_request::Paint));
     EXPECT_EQ(world.Codes(), std::vector<std::uint32_t>{c.code});
     EXPECT_EQ(world.workers.Word(), mode_frame::Run_Bit) << "every bit taken";
     EXPECT_EQ(Shared_Load(&sculpt::Pending_Dispatch), 0u);
@@ -108,7 +111,7 @@ TEST(Sculpt_Workers, TheBrushIsTakenBackThroughTheRoomAndTheWindowsView) {
   (void)vr_scene::Grab_Matrix.rot_y(0.5, COMBINE_REPLACE);
   vr_scene::Tool_Matrix = vrsculpt::Sphere_Tool(0.15f, 0.0f, 0.0f, 0.5f) * vr_scene::Grab_Matrix;
   ASSERT_EQ(world.Start(), 2);
-  ASSERT_TRUE(world.Request(vr_request::Paint));
+  ASSERT_TRUE(world.Stroke(vr_request::Paint));
   EXPECT_FLOAT_EQ(VR_Edit_Factor, 19.0f / 250.0f);
   const std::vector<std::uint8_t> tags = world.step.Car_Tags();
   for (int z = 6; z <= 10; ++z)
@@ -123,44 +126,62 @@ TEST(Sculpt_Workers, WithoutAWindowTheBrushStepIsSkipped) {
   Workers_World world(1, 0x01);
   world.windows[0] = nullptr;
   ASSERT_EQ(world.Start(), 2);
-  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_Start | vr_request::Paint));
   EXPECT_EQ(world.Car_Tag(8, 8, 8), 0x01);
   EXPECT_EQ(world.workers.Word(), mode_frame::Run_Bit) << "the request is taken";
   EXPECT_EQ(world.Codes(), std::vector<std::uint32_t>{0x8010000}) << "the stroke itself still starts";
 }
 
-// While no brush is in sight (editing off, a page open, the ray on a panel)
-// the controllers' requests wait: the stroke lands under the brush the next
-// frame draws, never with the one drawn before it went out of sight.
-TEST(Sculpt_Workers, ARequestWaitsForTheBrushDrawnNext) {
+// A stroke's places are those its frames queued: a brush that went out of
+// sight (editing off, a page open, the ray on a panel) before the worker's
+// pass leaves them as they were, and the worker never brushes where the
+// brush was drawn last. Only the preview takes the brush as drawn, and it
+// waits for the next one drawn.
+TEST(Sculpt_Workers, AStrokeKeepsItsQueuedPlacesAndAPreviewWaitsForTheBrushDrawnNext) {
   Workers_World world(1, 0x01);
   {
     mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
     ASSERT_TRUE(hold.Held());
-    vr_scene::Tool_Fresh = false;
+    vr_scene::Tool_Matrix = vrsculpt::Sphere_Tool(1, 4.5f, 4.5f, 4.5f);
   }
-  ASSERT_EQ(world.Start(), 2);
-  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint)) << "waiting for the brush is idleness";
-  EXPECT_EQ(world.Car_Tag(8, 8, 8), 0x01) << "not where the brush was drawn last";
-  EXPECT_EQ(world.workers.Word(), mode_frame::Run_Bit | vr_request::Stroke_Start | vr_request::Paint);
+  vrstroke::Queue_Marks(vr_request::Stroke_Start | vr_request::Paint);
   {
     mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
     ASSERT_TRUE(hold.Held());
-    vr_scene::Tool_Matrix = vrsculpt::Sphere_Tool(1, 4.5f, 4.5f, 4.5f);
+    vr_scene::Tool_Matrix = vrsculpt::Sphere_Tool(1, 8.5f, 8.5f, 8.5f);
+    vr_scene::Tool_Fresh = false;
+  }
+  ASSERT_EQ(world.Start(), 2);
+  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  EXPECT_EQ(world.Car_Tag(4, 4, 4), 0x11) << "removed where the frame queued it";
+  EXPECT_EQ(world.Car_Tag(8, 8, 8), 0x01) << "not where the brush was drawn last";
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_End));
+
+  // Triangle 3 lies in the cube of work voxel (9, 9, 9), under the brush.
+  constexpr std::size_t colour_bytes = 16;
+  world.step.Surface(10, colour_bytes);
+  world.step.cubes[world.step.Cube(9, 9, 9)].count = 1;
+  world.step.cubes[world.step.Cube(9, 9, 9)].poly[0] = 3;
+  world.step.Cubes_Upload();
+  std::atomic_ref<std::uint8_t>(world.preview_mode).store(1);
+  ASSERT_TRUE(world.Request(vr_request::Preview));
+  EXPECT_EQ(world.step.Colours(colour_bytes)[3], 0x00) << "no preview without a brush in sight";
+  {
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+    ASSERT_TRUE(hold.Held());
     vr_scene::Tool_Fresh = true;
   }
-  ASSERT_TRUE(world.Request(0));
-  EXPECT_EQ(world.Car_Tag(4, 4, 4), 0x11) << "removed under the brush drawn";
-  EXPECT_EQ(world.Car_Tag(8, 8, 8), 0x01);
+  ASSERT_TRUE(world.Request(vr_request::Preview));
+  EXPECT_EQ(world.step.Colours(colour_bytes)[3], 0x80) << "the preview under the brush drawn";
 }
 
 TEST(Sculpt_Workers, AStrokeInRemoveModeSavesOneUndoCommand) {
   Workers_World world(1, 0x01);
   ASSERT_EQ(world.Start(), 2);
-  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_Start | vr_request::Paint));
   EXPECT_EQ(world.Car_Tag(8, 8, 8), 0x11) << "the brush removed the voxel";
   EXPECT_EQ(Undo_Undo_Enable(), 0) << "nothing saved before the stroke ends";
-  ASSERT_TRUE(world.Request(vr_request::Stroke_End));
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_End));
   ASSERT_EQ(Undo_Undo_Enable(), 1);
   const std::string text = Undo_String_Command(0);
   EXPECT_EQ(text.rfind("Edit VR Mask-: \x01(", 0), 0u) << text;
@@ -168,7 +189,7 @@ TEST(Sculpt_Workers, AStrokeInRemoveModeSavesOneUndoCommand) {
   EXPECT_EQ(world.Codes(), (std::vector<std::uint32_t>{0x8010000, 0x80000140, 0x10000}));
 
   // A stroke end without its start only refreshes the colours.
-  ASSERT_TRUE(world.Request(vr_request::Stroke_End));
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_End));
   EXPECT_EQ(Undo_Undo_Enable(), 1);
   EXPECT_EQ(world.Codes().back(), 0x10000u);
 }
@@ -185,36 +206,64 @@ TEST(Sculpt_Workers, AStrokeRemovesThePlacesBetweenTwoPassesFarApart) {
   };
   ASSERT_EQ(world.Start(), 2);
   brush_at(3);
-  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_Start | vr_request::Paint));
   brush_at(11);
-  ASSERT_TRUE(world.Request(vr_request::Paint));
+  ASSERT_TRUE(world.Stroke(vr_request::Paint));
   brush_at(11);
-  ASSERT_TRUE(world.Request(vr_request::Stroke_End));
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_End));
   for (int z = 3; z <= 11; ++z) EXPECT_EQ(world.Car_Tag(8, 8, z), 0x11) << "z " << z;
   EXPECT_EQ(world.Car_Tag(8, 8, 1), 0x01);
   EXPECT_EQ(world.Car_Tag(8, 11, 7), 0x01) << "nothing beside the path";
+}
+
+// The stroke tables' view of a world of the mode's workers.
+vrstroke::World_Face Face(Workers_World& world) {
+  return {&world.step,          &world.workers, &world.window, sculpt::S.session, &Cuda_VR_Edit_Timing,
+          [] {
+            // Three slices of the mask and of the edit over the brush's
+            // box (9³ voxels).
+            Cuda_VR_Edit_Exponents() = VR_Edit_Exponents{2, 18, 2};
+          }};
+}
+
+void Play_Row(const vrstroke::Row& row, int side, bool interrupted) {
+  Workers_World world(1, 0x01, 100.0f, side);
+  ASSERT_EQ(world.Start(), 2);
+  vrstroke::Play_Row(Face(world), row, interrupted);
 }
 
 // Strokes played frame by frame through the controller handler: wherever
 // the press and the release fall among the frames and the worker's passes
 // (a flick within one frame, a release one frame after the last move, a
 // press in the frame the hand arrives, passes frames late), a stroke
-// removes exactly the voxels within the brush of its line from the press
-// place to the release place.
-TEST(Sculpt_Workers, AStrokeRemovesTheTubeFromItsPressToItsReleaseAtEveryFrameBoundary) {
+// removes exactly the voxels within the brush of its places read with the
+// trigger held.
+TEST(Sculpt_Workers, AStrokeRemovesTheTubeAlongItsPlacesAtEveryFrameBoundary) {
   for (const vrstroke::Row& row : vrstroke::Rows()) {
     SCOPED_TRACE(row.why);
-    Workers_World world(1, 0x01);
-    ASSERT_EQ(world.Start(), 2);
-    vrstroke::Stroke_Frames frames(world.step.w.vars, world.workers, &world.window, sculpt::S.session);
-    ASSERT_TRUE(frames.Begin(row));
-    const std::vector<std::uint8_t> before = world.step.Car_Tags();
-    for (std::size_t f = 0; f < row.frames.size(); ++f) ASSERT_TRUE(frames.Play(row.frames[f])) << "frame " << f;
-    ASSERT_TRUE(frames.Finish());
-    EXPECT_TRUE(vrstroke::Changed_Exactly(before, world.step.Car_Tags(), world.step.side, row.strokes,
-                                          vrstroke::Stroke_Frames::Radius));
-    EXPECT_EQ(Undo_Undo_Enable(), int(row.strokes.size())) << "one undo command a stroke";
+    Play_Row(row, 16, false);
   }
+}
+
+// What a hand draws while the worker is slow (a V, a circle, a V right
+// after a flick, three flicks, a release with the hand moving, a tracking
+// loss): the brush along every place read with the trigger held, and
+// nothing else; and so again while surface stages run and the work volume
+// is replaced under the brush step.
+TEST(Sculpt_Workers, AStrokeFollowsTheHandFrameByFrameWhileTheWorkerIsSlow) {
+  for (const bool interrupted : {false, true}) {
+    SCOPED_TRACE(interrupted ? "under surface stages and a replaced work volume" : "a slow worker");
+    for (const vrstroke::Row& row : vrstroke::Hand_Rows()) {
+      SCOPED_TRACE(row.why);
+      Play_Row(row, vrstroke::Hand_Side, interrupted);
+    }
+  }
+}
+
+TEST(Sculpt_Workers, AFrameWaitsForRoomInTheStrokeQueueAndEveryPlaceIsBrushed) {
+  Workers_World world(1, 0x01, 100.0f, vrstroke::Hand_Side);
+  ASSERT_EQ(world.Start(), 2);
+  vrstroke::Play_Long_Stroke(Face(world));
 }
 
 TEST(Sculpt_Workers, TheControllerVibratesOnlyWhileHapticIsOn) {
@@ -236,7 +285,7 @@ TEST(Sculpt_Workers, TheControllerVibratesOnlyWhileHapticIsOn) {
     world.haptic = c.haptic;
     world.handedness = c.handedness;
     ASSERT_EQ(world.Start(), 2);
-    ASSERT_TRUE(world.Request(vr_request::Paint));
+    ASSERT_TRUE(world.Stroke(vr_request::Paint));
     ASSERT_EQ(world.Car_Tag(8, 8, 8), 0x11) << "the step ran";
     const std::vector<Headset_Sim_Vibration> log = Headset_Sim_Vibrations();
     ASSERT_EQ(log.size(), c.pulses);
@@ -275,6 +324,7 @@ TEST(Sculpt_Workers, ARegionThatCannotBeHadSkipsTheStepUntilItIsFree) {
   world.step.w.timeout = 1;  // 100 ms
   ASSERT_EQ(world.Start(), 2);
   {
+    vrstroke::Queue_Marks(vr_request::Paint);
     mode_frame::Region::Hold holder(vr_scene::Vr_Region(), "Holder");
     ASSERT_TRUE(holder.Held());
     world.workers.Set(vr_request::Paint);
@@ -286,6 +336,7 @@ TEST(Sculpt_Workers, ARegionThatCannotBeHadSkipsTheStepUntilItIsFree) {
     ASSERT_TRUE(world.sink.contains(Level_Error, report));
     EXPECT_EQ(world.Car_Tag(8, 8, 8), 0x01) << "no step ran without the region";
     EXPECT_EQ(world.workers.Word() & vr_request::Paint, vr_request::Paint) << "the request is kept";
+    EXPECT_EQ(vr_scene::Stroke_Marks().Size(), 1) << "and so is its place";
     EXPECT_TRUE(world.Codes().empty());
   }
   ASSERT_TRUE(world.workers.Wait_Idle(Patient(20000)));

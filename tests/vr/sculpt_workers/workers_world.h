@@ -1,9 +1,11 @@
 // The headset sculpting's two workers over a small GPU volume on the CPU
 // device (the brush step's own world), with every pipeline dispatch
 // recorded instead of run, a simulated headset session for the vibration,
-// window 0 with the identity view (volume millimetres are room units) and the brush drawn as a sphere of
-// radius 1 on GPU voxel (8, 8, 8). Tests start the workers, raise request
-// bits and wait for both workers to be idle.
+// window 0 with the identity view (volume millimetres are room units) and
+// the brush drawn as a sphere of radius 1 on GPU voxel (8, 8, 8); a volume
+// of 16³ voxels unless a test asks for another side. Tests start the
+// workers, raise request bits or queue stroke marks, and wait for both
+// workers to be idle.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/patience.h"
 #include "tests/vr/sculpt_step/sculpt_step_world.h"
+#include "tests/vr/stroke_marks.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/sculpt/sculpt_state.h"
@@ -48,8 +51,8 @@ inline std::chrono::milliseconds Patient(int ms) {
 
 class Workers_World {
  public:
-  explicit Workers_World(std::uint16_t mode = 1, std::uint8_t label = 0x01, float grey = 100.0f)
-      : step(16, label, grey) {
+  explicit Workers_World(std::uint16_t mode = 1, std::uint8_t label = 0x01, float grey = 100.0f, int side = 16)
+      : step(side, label, grey) {
     step.mode = mode;
     step.w.vars.Add("$CUDA_PREVIEW_MODE", &preview_mode);
     step.w.vars.Add("$CUDA_EDIT_SHAPE", &edit_shape);
@@ -107,6 +110,12 @@ class Workers_World {
   bool Request(std::uint32_t bits) {
     workers.Set(bits);
     return workers.Wait_Idle(Patient(20000));
+  }
+  // The same with the stroke marks the controller handler queues with
+  // those bits, at the brush as drawn.
+  bool Stroke(std::uint32_t bits) {
+    vrstroke::Queue_Marks(bits);
+    return Request(bits);
   }
   static std::vector<std::uint32_t> Codes() {
     std::lock_guard<std::mutex> lock(Dispatch_Log().mutex);

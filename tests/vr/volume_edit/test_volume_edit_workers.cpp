@@ -2,9 +2,10 @@
 // worker, an open menu page holds the edits back, a stroke saves one undo
 // command named by its mode, even when its end comes in a pass whose only
 // brush request was a preview left out, the refresh's dispatch word, and
-// a stop during a dispatch, editing switched on waiting for the brush
-// the next frame draws, and a stroke whose hand moved far between two
-// passes brushing the places between.
+// a stop during a dispatch, editing switched on brushing the places its
+// frames queued, a stroke whose hand moved far between two places
+// brushing the places between, and strokes played frame by frame through
+// the controller handler.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,7 +46,7 @@ TEST(Volume_Edit_Workers, ARefreshRequestWakesOnlyTheRefreshWorker) {
 TEST(Volume_Edit_Workers, AnOpenMenuPageHoldsTheEditsBack) {
   Workers_World world;
   ASSERT_EQ(world.Start(), 2);
-  ASSERT_TRUE(world.Request(vr_request::Paint));
+  ASSERT_TRUE(world.Stroke(vr_request::Paint));
   ASSERT_EQ(world.Car_Tag(8, 8, 8), 0x04);
 
   // A page opens (the workers read the word as they run): the next paint
@@ -56,7 +57,7 @@ TEST(Volume_Edit_Workers, AnOpenMenuPageHoldsTheEditsBack) {
     ASSERT_TRUE(hold.Held());
     vr_scene::Tool_Matrix = voledit::On_Voxel(1.0f, 4, 4, 4);
   }
-  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_Start | vr_request::Paint));
   EXPECT_EQ(world.Car_Tag(4, 4, 4), 0x00);
   EXPECT_EQ(world.Word(), Workers_Run | vr_request::Stroke_Start | vr_request::Paint) << "the requests wait";
 
@@ -73,39 +74,39 @@ TEST(Volume_Edit_Workers, AnOpenMenuPageHoldsTheEditsBack) {
   EXPECT_EQ(world.Codes(), (std::vector<std::uint32_t>{0x80000240, 0x80000240}));
 }
 
-// The controllers raise brush requests while editing is off, when no brush
-// is drawn: switched on, editing waits for the brush the next frame draws
-// instead of painting where the brush was drawn last (or, in a session that
+// A stroke's places are those its frames queued: editing switched off
+// holds them, and switched on it brushes them there, with no brush drawn
+// since and never where the brush was drawn last (or, in a session that
 // never drew one, with the identity: a ball one room unit wide).
-TEST(Volume_Edit_Workers, EditingSwitchedOnWaitsForTheBrushDrawnNext) {
+TEST(Volume_Edit_Workers, EditingSwitchedOnBrushesTheQueuedPlacesOnly) {
   for (const bool ever_drawn : {true, false}) {
     SCOPED_TRACE(ever_drawn ? "drawn before editing went off" : "never drawn");
     Workers_World world;
     {
       mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
       ASSERT_TRUE(hold.Held());
+      vr_scene::Tool_Matrix = voledit::On_Voxel(1.0f, 4, 4, 4);
+    }
+    // The frame of the press queued its place, then editing went off.
+    vrstroke::Queue_Marks(vr_request::Stroke_Start | vr_request::Paint);
+    {
+      mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+      ASSERT_TRUE(hold.Held());
+      vr_scene::Tool_Matrix = voledit::On_Voxel(1.0f, 8, 8, 8);
       if (!ever_drawn) vr_scene::Tool_Matrix.init();
       vr_scene::Tool_Fresh = false;  // the frames with editing off drew none
     }
     world.vr_edit = 0;
     ASSERT_EQ(world.Start(), 2);
-    ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
-    std::atomic_ref<std::uint8_t>(world.vr_edit).store(2);
-    ASSERT_TRUE(world.Request(0)) << "waiting for the brush is idleness";
+    ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint)) << "editing off is idleness";
     EXPECT_EQ(world.Word(), Workers_Run | vr_request::Stroke_Start | vr_request::Paint) << "the requests wait";
     const std::vector<std::uint8_t> waited = world.edit.step.Car_Tags();
     EXPECT_EQ(std::count(waited.begin(), waited.end(), 0), std::ptrdiff_t(waited.size())) << "no voxel painted";
     EXPECT_TRUE(world.Codes().empty());
 
-    {
-      // The next frame draws the brush where the hand is now.
-      mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
-      ASSERT_TRUE(hold.Held());
-      vr_scene::Tool_Matrix = voledit::On_Voxel(1.0f, 4, 4, 4);
-      vr_scene::Tool_Fresh = true;
-    }
+    std::atomic_ref<std::uint8_t>(world.vr_edit).store(2);
     ASSERT_TRUE(world.Request(0));
-    EXPECT_EQ(world.Car_Tag(4, 4, 4), 0x04) << "the stroke lands under the brush drawn";
+    EXPECT_EQ(world.Car_Tag(4, 4, 4), 0x04) << "the stroke lands where its frame queued it";
     const std::vector<std::uint8_t> painted = world.edit.step.Car_Tags();
     const int side = world.edit.step.side;
     for (std::size_t i = 0; i < painted.size(); ++i) {
@@ -114,7 +115,7 @@ TEST(Volume_Edit_Workers, EditingSwitchedOnWaitsForTheBrushDrawnNext) {
                 z = int(i / std::size_t(side * side));
       EXPECT_LE(std::abs(x - 4) + std::abs(y - 4) + std::abs(z - 4), 3) << x << ' ' << y << ' ' << z;
     }
-    ASSERT_TRUE(world.Request(vr_request::Stroke_End));
+    ASSERT_TRUE(world.Stroke(vr_request::Stroke_End));
     EXPECT_EQ(Undo_Undo_Enable(), 1) << "the stroke was recorded from its start";
   }
 }
@@ -137,10 +138,10 @@ TEST(Volume_Edit_Workers, AStrokeSavesOneUndoCommandNamedByItsMode) {
     SCOPED_TRACE(c.name);
     Workers_World world(c.mode, c.label);
     ASSERT_EQ(world.Start(), 2);
-    ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+    ASSERT_TRUE(world.Stroke(vr_request::Stroke_Start | vr_request::Paint));
     EXPECT_EQ(Undo_Undo_Enable(), 0) << "nothing saved before the stroke ends";
-    ASSERT_TRUE(world.Request(vr_request::Paint));
-    ASSERT_TRUE(world.Request(vr_request::Stroke_End));
+    ASSERT_TRUE(world.Stroke(vr_request::Paint));
+    ASSERT_TRUE(world.Stroke(vr_request::Stroke_End));
     ASSERT_EQ(Undo_Undo_Enable(), 1) << "one command for the stroke";
     const std::string text = Undo_String_Command(0);
     EXPECT_EQ(text.rfind(c.name, 0), 0u) << text;
@@ -152,9 +153,9 @@ TEST(Volume_Edit_Workers, AStrokeEndBesideASkippedPreviewStillClosesTheRecord) {
   Workers_World world(2, 0x00);
   world.preview_mode = 0;
   ASSERT_EQ(world.Start(), 2);
-  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_Start | vr_request::Paint));
   ASSERT_EQ(world.Car_Tag(8, 8, 8), 0x04);
-  ASSERT_TRUE(world.Request(vr_request::Preview | vr_request::Stroke_End));
+  ASSERT_TRUE(world.Stroke(vr_request::Preview | vr_request::Stroke_End));
   ASSERT_EQ(Undo_Undo_Enable(), 1);
   EXPECT_EQ(std::string(Undo_String_Command(0)).rfind("Volume VR Mask+: ", 0), 0u);
 
@@ -164,8 +165,8 @@ TEST(Volume_Edit_Workers, AStrokeEndBesideASkippedPreviewStillClosesTheRecord) {
     ASSERT_TRUE(hold.Held());
     vr_scene::Tool_Matrix = voledit::On_Voxel(1.0f, 4, 4, 4);
   }
-  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
-  ASSERT_TRUE(world.Request(vr_request::Stroke_End));
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_Start | vr_request::Paint));
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_End));
   EXPECT_EQ(Undo_Undo_Enable(), 2);
 }
 
@@ -185,7 +186,7 @@ TEST(Volume_Edit_Workers, TheRefreshDispatchesTheEditsStagesWithThePendingOnes) 
     Workers_World world(2, 0x00);
     ASSERT_EQ(world.Start(), 2);
     volume_vr::Request_Refresh(0, c.pending);
-    ASSERT_TRUE(world.Request(vr_request::Paint));
+    ASSERT_TRUE(world.Stroke(vr_request::Paint));
     EXPECT_EQ(world.Codes(), std::vector<std::uint32_t>{c.code});
     EXPECT_EQ(volume_vr::Pending_Dispatch.load(), 0u);
     EXPECT_EQ(world.Word(), Workers_Run);
@@ -229,9 +230,10 @@ TEST(Volume_Edit_Workers, AStopDuringADispatchEndsBothWorkersAfterItReturns) {
 }
 
 // A busy machine runs the edit worker's passes farther apart than the
-// hand's frames: the hand is 8 voxels on at the next pass, farther than
-// the brush reaches, or the press and the release were frames before and
-// after the passes. The stroke still fills its whole line, and only that.
+// hand's frames: the hand is 8 voxels on at the next place the worker
+// takes, farther than the brush reaches, or the drawn brush has moved on
+// past the release when the worker comes to the stroke. The stroke still
+// fills its whole line, and only that.
 TEST(Volume_Edit_Workers, AStrokeFillsItsWholeLineWhateverPlacesThePassesFind) {
   Workers_World world(2, 0x00);
   const auto brush_at = [](int x, int y, int z) {
@@ -242,60 +244,79 @@ TEST(Volume_Edit_Workers, AStrokeFillsItsWholeLineWhateverPlacesThePassesFind) {
   };
   ASSERT_EQ(world.Start(), 2);
   brush_at(8, 8, 3);
-  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_Start | vr_request::Paint));
   brush_at(8, 8, 11);
-  ASSERT_TRUE(world.Request(vr_request::Paint));
-  brush_at(8, 8, 11);
-  ASSERT_TRUE(world.Request(vr_request::Stroke_End));
+  ASSERT_TRUE(world.Stroke(vr_request::Paint));
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_End));
   for (int z = 3; z <= 11; ++z) EXPECT_EQ(world.Car_Tag(8, 8, z), 0x04) << "z " << z;
   EXPECT_EQ(world.Car_Tag(8, 8, 1), 0x00);
   EXPECT_EQ(world.Car_Tag(8, 8, 13), 0x00);
   EXPECT_EQ(world.Car_Tag(8, 11, 7), 0x00) << "nothing beside the path";
 
-  // The next stroke's trigger went down at (3, 3, 4) and came up at
-  // (3, 3, 12), and the worker's passes found the hand only between, at
-  // (3, 3, 8), and past the release, at (3, 3, 14): the stroke runs from
-  // the press to the release, and is not joined to the last one.
-  const auto note = [](bool end) {
-    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
-    ASSERT_TRUE(hold.Held());
-    vr_scene::Stroke_Place place;
-    place.seen = vr_scene::Tool_Pose_Take(&place.pose);
-    vr_scene::Stroke_Pose_Note(end, place);
-  };
+  // The next stroke's trigger went down at (3, 3, 4), the hand went through
+  // (3, 3, 8) and the trigger came up after (3, 3, 12); the worker's one
+  // pass comes with the brush drawn past the release, at (3, 3, 14): the
+  // stroke runs along its frames' places, and is not joined to the last one.
   brush_at(3, 3, 4);
-  note(false);
+  vrstroke::Queue_Marks(vr_request::Stroke_Start | vr_request::Paint);
   brush_at(3, 3, 8);
-  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  vrstroke::Queue_Marks(vr_request::Paint);
   brush_at(3, 3, 12);
-  note(true);
+  vrstroke::Queue_Marks(vr_request::Paint | vr_request::Stroke_End);
   brush_at(3, 3, 14);
-  ASSERT_TRUE(world.Request(vr_request::Paint | vr_request::Stroke_End));
+  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint | vr_request::Stroke_End));
   for (int z = 4; z <= 12; ++z) EXPECT_EQ(world.Car_Tag(3, 3, z), 0x04) << "z " << z;
   EXPECT_EQ(world.Car_Tag(3, 3, 14), 0x00) << "nothing past the release";
   EXPECT_EQ(world.Car_Tag(5, 5, 7), 0x00) << "the strokes are not joined";
+}
+
+// The stroke tables' view of a world of the mode's workers.
+vrstroke::World_Face Face(Workers_World& world) {
+  return {&world.edit.step, &volume_vr::Request(), &world.window, nullptr, &Cuda_Volume_Edit_Timing, [] {
+            // Three slices of each loop over the brush's box (9³ voxels)
+            // and over the work volume.
+            Cuda_Volume_Edit_Exponents() = Volume_Edit_Exponents{8, 2, 2, 20, 20};
+          }};
+}
+
+void Play_Row(const vrstroke::Row& row, int side, bool interrupted) {
+  Workers_World world(2, 0x00, 100.0f, side);
+  ASSERT_EQ(world.Start(), 2);
+  vrstroke::Play_Row(Face(world), row, interrupted);
 }
 
 // Strokes played frame by frame through the controller handler: wherever
 // the press and the release fall among the frames and the worker's passes
 // (a flick within one frame, a release one frame after the last move, a
 // press in the frame the hand arrives, passes frames late), a stroke fills
-// exactly the voxels within the brush of its line from the press place to
-// the release place.
-TEST(Volume_Edit_Workers, AStrokeFillsTheTubeFromItsPressToItsReleaseAtEveryFrameBoundary) {
+// exactly the voxels within the brush of its places read with the trigger
+// held.
+TEST(Volume_Edit_Workers, AStrokeFillsTheTubeAlongItsPlacesAtEveryFrameBoundary) {
   for (const vrstroke::Row& row : vrstroke::Rows()) {
     SCOPED_TRACE(row.why);
-    Workers_World world(2, 0x00);
-    ASSERT_EQ(world.Start(), 2);
-    vrstroke::Stroke_Frames frames(world.edit.step.w.vars, volume_vr::Request(), &world.window, nullptr);
-    ASSERT_TRUE(frames.Begin(row));
-    const std::vector<std::uint8_t> before = world.edit.step.Car_Tags();
-    for (std::size_t f = 0; f < row.frames.size(); ++f) ASSERT_TRUE(frames.Play(row.frames[f])) << "frame " << f;
-    ASSERT_TRUE(frames.Finish());
-    EXPECT_TRUE(vrstroke::Changed_Exactly(before, world.edit.step.Car_Tags(), world.edit.step.side, row.strokes,
-                                          vrstroke::Stroke_Frames::Radius));
-    EXPECT_EQ(Undo_Undo_Enable(), int(row.strokes.size())) << "one undo command a stroke";
+    Play_Row(row, 16, false);
   }
+}
+
+// What a hand draws while the worker is slow (a V, a circle, a V right
+// after a flick, three flicks, a release with the hand moving, a tracking
+// loss): the brush along every place read with the trigger held, and
+// nothing else; and so again while surface stages run and the work volume
+// is replaced under the brush step.
+TEST(Volume_Edit_Workers, AStrokeFollowsTheHandFrameByFrameWhileTheWorkerIsSlow) {
+  for (const bool interrupted : {false, true}) {
+    SCOPED_TRACE(interrupted ? "under surface stages and a replaced work volume" : "a slow worker");
+    for (const vrstroke::Row& row : vrstroke::Hand_Rows()) {
+      SCOPED_TRACE(row.why);
+      Play_Row(row, vrstroke::Hand_Side, interrupted);
+    }
+  }
+}
+
+TEST(Volume_Edit_Workers, AFrameWaitsForRoomInTheStrokeQueueAndEveryPlaceIsBrushed) {
+  Workers_World world(2, 0x00, 100.0f, vrstroke::Hand_Side);
+  ASSERT_EQ(world.Start(), 2);
+  vrstroke::Play_Long_Stroke(Face(world));
 }
 
 }  // namespace

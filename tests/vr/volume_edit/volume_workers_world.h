@@ -1,9 +1,11 @@
 // The volume mode's two workers over the brush's world (volume_edit_world.h)
 // with every pipeline dispatch recorded instead of run, window 0 with the
 // identity view (volume coordinates are room units), editing on, and the
-// brush a sphere of radius 1 on GPU voxel (8, 8, 8). The workers are the
-// mode's own (volume_vr::Request()), started as the open starts them; a
-// test raises request bits and waits until both have nothing left to do.
+// brush a sphere of radius 1 on GPU voxel (8, 8, 8), in a volume of 16³
+// voxels unless a test asks for another side. The workers are the mode's
+// own (volume_vr::Request()), started as the open starts them; a test
+// raises request bits or queues stroke marks and waits until both have
+// nothing left to do.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include "support/utilcore/messages.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/patience.h"
+#include "tests/vr/stroke_marks.h"
 #include "tests/vr/volume_edit/volume_edit_world.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/volume/volume_state.h"
@@ -48,8 +51,8 @@ inline std::chrono::milliseconds Patient(int ms) {
 
 class Workers_World {
  public:
-  explicit Workers_World(std::uint16_t mode = 2, std::uint8_t label = 0x00, float grey = 100.0f)
-      : edit(16, label, grey) {
+  explicit Workers_World(std::uint16_t mode = 2, std::uint8_t label = 0x00, float grey = 100.0f, int side = 16)
+      : edit(side, label, grey) {
     edit.step.mode = mode;
     auto& v = edit.step.w.vars;
     v.Add("$CUDA_PREVIEW_MODE", &preview_mode);
@@ -109,6 +112,12 @@ class Workers_World {
   static bool Request(std::uint32_t bits) {
     volume_vr::Request().Set(bits);
     return volume_vr::Request().Wait_Idle(Patient(20000));
+  }
+  // The same with the stroke marks the controller handler queues with
+  // those bits, at the brush as drawn.
+  static bool Stroke(std::uint32_t bits) {
+    vrstroke::Queue_Marks(bits);
+    return Request(bits);
   }
   static std::uint32_t Word() { return volume_vr::Request().Word(); }
   static std::vector<std::uint32_t> Codes() {

@@ -5,9 +5,9 @@
 // bits from here only.
 //
 // Threads: the word is changed with one atomic OR or AND per change
-// (mode_frame::Workers::Set, Clear, Take); the stroke bits are set while
-// "Critical_Region_VR" is held, so the edit worker takes a stroke's start
-// and its first step together.
+// (mode_frame::Workers::Set, Clear, Take). The stroke bits only wake the
+// edit worker: a stroke's start, places and end reach it as marks of the
+// stroke queue (vr_stroke_queue.h), queued before the bits are set.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +31,8 @@ inline constexpr std::uint32_t View_Changed = 0x800;        // light or view cha
 // worker's.
 inline constexpr std::uint32_t Edit_Work = 0xFC;
 inline constexpr std::uint32_t Refresh_Work = Refresh | Preview_Changed | Edit_Changed;  // 0x700
-// The step bits of a stroke, cleared by the controller handler in every
-// frame and set again while the trigger is held; the release's step is
-// set with the stroke's end and stays until the edit worker takes both.
+// The step bits of a stroke, set by the controller handler with each place
+// it queues and taken by the edit worker.
 inline constexpr std::uint32_t Stroke_Steps = Paint | Restore;
 
 static_assert(((Stroke_Start | Stroke_End | Preview | Paint | Restore) & ~Edit_Work) == 0);

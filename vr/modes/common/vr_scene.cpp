@@ -21,28 +21,6 @@ mode_frame::Region& Vr_Region() {
   return region;
 }
 
-namespace {
-
-// Guarded by Vr_Region(): [0] the press, [1] the release.
-Tool_Pose stroke_pose[2];
-bool stroke_noted[2] = {false, false};
-
-}  // namespace
-
-void Stroke_Pose_Note(bool end, const Stroke_Place& place) {
-  const int i = end ? 1 : 0;
-  stroke_pose[i] = place.pose;
-  stroke_noted[i] = place.seen;
-}
-
-bool Stroke_Pose_Take(bool end, Tool_Pose* pose) {
-  const int i = end ? 1 : 0;
-  if (!stroke_noted[i]) return false;
-  *pose = stroke_pose[i];
-  stroke_noted[i] = false;
-  return true;
-}
-
 bool Tool_Pose_Take(Tool_Pose* pose) {
   if (!Tool_Fresh) return false;
   pose->tool = Tool_Matrix;

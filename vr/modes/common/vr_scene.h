@@ -32,21 +32,20 @@ extern Matrix_4x4 Grip_Matrix_Left, Grip_Matrix_Right;
 extern Matrix_4x4 Grab_Matrix, Place_Matrix, View_Matrix;
 // The brush's transform in the room (unit shape to room), written under
 // Vr_Region() by the controller handler at the start of each frame (the
-// hand's new place, so that no pass between the handler and the eyes finds
-// the brush of the frame before) and by the brush drawing every eye, and
-// read by the edit worker under it; its last value stays while no brush is
-// drawn.
+// hand's new place, so that no preview between the handler and the eyes
+// finds the brush of the frame before) and by the brush drawing every eye,
+// and read by the edit worker under it for the preview; its last value
+// stays while no brush is drawn.
 extern Matrix_4x4 Tool_Matrix;
 // [any thread] Whether Tool_Matrix is the brush as drawn since the brush
 // last went out of sight: the brush drawing sets it (with the matrix, under
 // Vr_Region()), a frame that draws no brush (editing off, the hand holding
 // it gone; in the sculpting mode also a page open or the ray on a panel)
-// and a session's start clear it. An edit worker that finds it clear
-// waits: the controllers keep raising a stroke's steps while no brush is
-// drawn (a stroke starts only with one in sight), and the first of them
-// after it came back would otherwise land where the brush was last drawn,
+// and a session's start clear it. An edit worker previews only while it
+// is set: otherwise the preview would land where the brush was last drawn,
 // or at the identity (a brush one room unit wide at the room's origin) in a
-// session that never drew it.
+// session that never drew it. A stroke's places do not come from here but
+// from the controller handler, frame by frame (vr_stroke_queue.h).
 extern std::atomic<bool> Tool_Fresh;
 
 // The brush's placement as an edit worker paints with it.
@@ -56,21 +55,12 @@ struct Tool_Pose {
 // [under Vr_Region()] The brush as last drawn into *pose, or false (and
 // *pose untouched) while Tool_Fresh is clear.
 bool Tool_Pose_Take(Tool_Pose* pose);
-// A place of a stroke's press or release: the brush's placement there,
-// when a brush was in sight (`seen`).
+// The brush's placement in one frame of a stroke, when that frame's brush
+// may brush (`seen`: its hand tracked and nothing holding the edits back).
 struct Stroke_Place {
   Tool_Pose pose;
   bool seen = false;
 };
-// [under Vr_Region()] The controllers hand the edit worker the place where
-// a stroke's trigger went down (`end` false) or up (`end` true), with the
-// stroke's start or end bit. The worker's passes find the hand wherever it
-// is then; a stroke runs from its press to its release all the same.
-void Stroke_Pose_Note(bool end, const Stroke_Place& place);
-// [under Vr_Region()] The place noted for the stroke's start or end into
-// *pose, once; false when none was noted since the last take, or it was out
-// of sight.
-bool Stroke_Pose_Take(bool end, Tool_Pose* pose);
 extern Vector_4 Hand_Pos_Left, Hand_Pos_Right;
 // The z axis of each controller in the room (w 0).
 extern Vector_4 Hand_Dir_Left, Hand_Dir_Right;

@@ -18,6 +18,7 @@
 #include "vr/modes/common/vr_brush.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_stroke_queue.h"
 #include "vr/modes/common/vr_touch_internal.h"
 #include "vr/modes/common/vr_vars.h"
 
@@ -123,93 +124,93 @@ namespace {
 
 std::uint32_t Step_Of(std::uint8_t kind) { return kind == 2 ? vr_request::Restore : vr_request::Paint; }
 
-// Where the brush is in this frame: the place the eyes draw it after this
-// handler (the hand's pose of this frame, with its shape and size and
-// through this frame's grab), not the brush drawn in the frame before.
-// Not seen while no brush is in sight: none drawn since it went out of
-// sight, or the hand that holds it gone, which takes the brush with it.
-vr_scene::Stroke_Place Brush_Here() {
+// The brush of this frame: where the eyes draw it after this handler (the
+// hand's pose of this frame, with its shape and size and through this
+// frame's grab), and whether it may brush there: its hand tracked, editing
+// on, a group to edit, no panel under the ray and none of the menu bits
+// that hold the mode's edit worker back. The ray and the menu are those of
+// the frame before (they are picked after this handler), as the brush
+// drawing's own choice is. The hand that holds the brush gone takes the
+// brush with it.
+vr_scene::Stroke_Place Brush_Here(const Host& host, const Bound& b) {
   vr_scene::Stroke_Place here;
   if (!vr_scene::Hand_Shown[vr_brush::VR_Tool_Hand()]) {
     vr_scene::Tool_Fresh = false;
     return here;
   }
-  if (!vr_scene::Tool_Fresh) return here;
   here.pose.tool = vr_brush::VR_Tool_Place();
   here.pose.grab = vr_scene::Grab_Matrix;
   here.pose.place = vr_scene::Place_Matrix;
-  here.seen = true;
+  const bool editing = (Shared_Load(b.edit) & vr_vars::Edit_Level) != 0 && Shared_Acquire(b.group) != nullptr;
+  const bool held_back = (Shared_Load(b.menu_flag) & host.menu_holds) != 0 ||
+                         Cuda_Flag_Word(Shared_Load(b.cuda_flag)).Meets(CUDA_FLAG_VR_MEASURE);
+  here.seen = editing && !held_back;
   return here;
 }
 
-void Edge_Push(State& st, std::uint8_t end, std::uint8_t kind, const vr_scene::Stroke_Place& place) {
-  Stroke_Edge& e = st.edges[st.edge_nb++];
-  e.end = end;
-  e.kind = kind;
-  e.place = place;
+// Appends a mark to the stroke queue; the frame waits here while the
+// queue is full (no lock of the mode is held).
+void Mark(vr_scene::Stroke_Mark::What what, std::uint8_t kind, const vr_scene::Stroke_Place& here) {
+  vr_scene::Stroke_Mark m;
+  m.what = what;
+  m.kind = kind;
+  m.pose = here.pose;
+  (void)vr_scene::Stroke_Marks().Push(m);
 }
 
-// Hands the edges over in order, with the brush of this frame and the
-// step of a stroke under way, in one hold: the edit worker takes a start
-// with its place and first step, and an end with its place and last step.
-void Stroke_Send(const Host& host, const Bound& b, State& st, const vr_scene::Stroke_Place& here) {
-  mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Region_Stroke);
-  if (!hold.Held()) return;  // all of it tried again next frame
-  if (here.seen) vr_scene::Tool_Matrix = here.pose.tool;
-  int sent = 0;
-  for (; sent < st.edge_nb; ++sent) {
-    const Stroke_Edge& e = st.edges[sent];
-    if (e.end == 0) {
-      if ((host.request->Word() & vr_request::Stroke_End) != 0) break;
-      vr_scene::Stroke_Pose_Note(false, e.place);
-      host.request->Set(vr_request::Stroke_Start);
-      // The start and the kind reach the edit worker together.
-      (void)Shared_Set_Bits(b.edit_mode, e.kind == 2 ? Stroke_Restore : Stroke_Paint);
-      st.stroke_on = 1;
-    } else {
-      vr_scene::Stroke_Pose_Note(true, e.place);
-      // The release's own step: the pass that takes the end brushes on to
-      // the release place, wherever the last pass left the stroke.
-      host.request->Set(vr_request::Stroke_End | (e.place.seen ? Step_Of(e.kind) : 0u));
-      (void)Shared_Clear_Bits(b.edit_mode, std::uint16_t(0xFF00));
-      st.stroke_on = 0;
-    }
-  }
-  for (int i = sent; i < st.edge_nb; ++i) st.edges[i - sent] = st.edges[i];
-  st.edge_nb -= sent;
-  // No step without its start.
-  if (st.stroke_on != 0 && st.paint_state != 0) host.request->Set(Step_Of(st.paint_state));
-}
-
-// Starts and ends strokes, and asks for one step in every frame of one. A
-// stroke runs from the place of the brush in the frame of its press to its
-// place in the frame of its release; pressed while no brush is in sight it
-// begins where the brush comes into sight, and one that ends before brushes
-// nothing.
+// Starts and ends strokes and queues the brush's place of every frame that
+// reads the trigger held, in order, for the edit worker. A stroke starts at
+// the first such place where the brush may brush (pressed before, it
+// begins where the brush comes into sight); a frame where it may not ends
+// the segment there (a gap), and the next place begins a new one. The
+// frame that reads the release ends the stroke; its own place was read
+// with the trigger up and is not the stroke's, unless that frame also
+// pressed (Erase let go as Paint goes down: one brush).
 void Stroke(const Host& host, const Bound& b, State& st) {
+  using What = vr_scene::Stroke_Mark::What;
   const bool pressed = st.press[Action_Paint] != 0 && (Shared_Load(b.menu_flag) & vr_vars::Menu_Busy) == 0;
   const bool released = st.release[Action_Paint] != 0 || st.release[Action_Erase] != 0;
-  const vr_scene::Stroke_Place here = Brush_Here();
+  const vr_scene::Stroke_Place here = Brush_Here(host, b);
   // Another press during the stroke (a second control bound to Paint) takes
   // the kind again without a new start.
   if (pressed) st.paint_state = std::uint8_t(Shared_Load(b.restore) + 1);
-  // Room for the start and its end; else the start waits for a later frame.
-  if (st.paint_state != 0 && st.stroke_begun == 0 && here.seen && st.edge_nb + 2 <= Stroke_Edges_Max) {
-    Edge_Push(st, 0, st.paint_state, here);
-    st.stroke_begun = 1;
+  const bool held = st.paint_state != 0 && (pressed || st.release[Action_Paint] == 0);
+  // The brush in sight moves to the hand's new place before the eyes draw
+  // it there, for a preview that comes between.
+  if (vr_scene::Tool_Fresh) {
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Region_Stroke);
+    if (hold.Held()) vr_scene::Tool_Matrix = here.pose.tool;
+  }
+  std::uint32_t bits = 0;
+  if (held && here.seen) {
+    if (st.stroke_begun == 0) {
+      Mark(What::Start, st.paint_state, here);
+      // The kind reaches the pipeline with the start.
+      (void)Shared_Set_Bits(b.edit_mode, st.paint_state == 2 ? Stroke_Restore : Stroke_Paint);
+      st.stroke_begun = 1;
+      bits |= vr_request::Stroke_Start;
+    } else {
+      Mark(What::Place, st.paint_state, here);
+    }
+    st.stroke_gap = 0;
+    bits |= Step_Of(st.paint_state);
+  } else if (held && st.stroke_begun != 0 && st.stroke_gap == 0) {
+    Mark(What::Gap, st.paint_state, here);
+    st.stroke_gap = 1;
   }
   if (released) {
-    if (st.stroke_begun != 0) Edge_Push(st, 1, st.paint_state, here);
+    if (st.stroke_begun != 0) {
+      Mark(What::End, st.paint_state, here);
+      (void)Shared_Clear_Bits(b.edit_mode, std::uint16_t(0xFF00));
+      bits |= vr_request::Stroke_End;
+    }
     st.stroke_begun = 0;
+    st.stroke_gap = 0;
     st.paint_state = 0;
   }
   Shared_Store(b.edit_pressure, st.paint_state != 0 ? std::max(st.value[Action_Paint], 0.1f) : 0.1f);
-  // A step is wanted again in every frame the trigger holds; the step of a
-  // release stays with its end until the edit worker takes them (only this
-  // handler sets the end bit, so it cannot come between the look and the
-  // clear).
-  if ((host.request->Word() & vr_request::Stroke_End) == 0) host.request->Clear(vr_request::Stroke_Steps);
-  Stroke_Send(host, b, st, here);
+  // Wakes the edit worker: the marks are queued before it looks.
+  if (bits != 0) host.request->Set(bits);
 }
 
 void Refresh(const Host& host, Dispatch_Word stages) {

@@ -10,10 +10,18 @@
 // the room (`vr_scene::Tool_Matrix`) at the hand's new pose, before the
 // eyes draw it there.
 //
-// Threads: the drawing (GUI) thread only. The stroke bits of the request
-// word, their places, the brush's place and the hand and grab matrices are
-// written while "Critical_Region_VR" is held; the other request bits and
-// the pending stage bits are atomic ORs.
+// A stroke goes to the edit worker as marks (vr_stroke_queue.h): its start
+// at the first place read with the trigger held and the brush free to
+// brush, the place of every later frame read held, a gap where the brush
+// went out of sight (the hand untracked, editing off, the ray on a panel,
+// a menu the mode names) and the end at the release, whose own place, read
+// with the trigger up, is not the stroke's.
+//
+// Threads: the drawing (GUI) thread only. The brush's place and the hand
+// and grab matrices are written while "Critical_Region_VR" is held; the
+// marks go to the stroke queue with no lock of the mode held (a full queue
+// makes the frame wait for the edit worker); the request bits and the
+// pending stage bits are atomic ORs.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +31,7 @@
 #include "support/utilcore/matrix4x4.h"
 #include "vr/modes/common/vr_keys.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_vars.h"
 
 class Vorlan_Window;
 
@@ -34,20 +43,10 @@ struct Host {
   mode_frame::Workers* request = nullptr;            // VR_Request_Flags
   std::uint32_t* pending = nullptr;                  // VR_Pending_Dispatch, changed by atomic OR
   int (*ctrl_update)(std::uint64_t bits) = nullptr;  // the mode's own change handler
+  // The `$VR_MENU_FLAG` bits that hold the mode's edit worker back: while
+  // one is set the brush brushes nothing (as with a panel under the ray).
+  std::uint16_t menu_holds = vr_vars::Menu_Busy;
 };
-
-// A stroke's start or end on its way to the edit worker: its kind (1
-// paint, 2 restore) and where the brush was in the frame of the press or
-// the release.
-struct Stroke_Edge {
-  std::uint8_t end = 0;
-  std::uint8_t kind = 0;
-  vr_scene::Stroke_Place place;
-};
-// Edges a frame can hold back: the start of a stroke waits while the edit
-// worker has not taken the last one's end, so one pass never takes the
-// ends of two strokes (their places would overwrite each other's).
-inline constexpr int Stroke_Edges_Max = 4;
 
 // The handler's state between frames.
 struct State {
@@ -56,10 +55,8 @@ struct State {
   std::uint8_t press[vr_keys::Action_Nb] = {};    // edges of this frame
   std::uint8_t release[vr_keys::Action_Nb] = {};
   std::uint8_t paint_state = 0;  // the trigger holds a stroke: 0 no, 1 paint, 2 restore
-  std::uint8_t stroke_begun = 0;  // that stroke's start is among the edges or went out
-  std::uint8_t stroke_on = 0;    // the stroke's start went to the edit worker, its end not yet
-  Stroke_Edge edges[Stroke_Edges_Max];  // oldest first
-  int edge_nb = 0;
+  std::uint8_t stroke_begun = 0;  // that stroke's start is queued, its end not yet
+  std::uint8_t stroke_gap = 0;    // its segment ended where the brush went out of sight
   std::uint8_t grab_state = 0;   // 0 none, 1 with the left pose, 2 with the right one
   std::uint8_t menu_latch = 0;   // the menu click waits for the trigger's release
   Matrix_4x4 grab_ref;
@@ -70,9 +67,10 @@ struct State {
 };
 
 // [gui thread] The state, and back to the start (no stroke, no grab, no
-// control held). Each session starts there: a stroke or grab the last
-// session's close cut short (its edit worker went with it) does not reach
-// into the new one, where a trigger still held begins a stroke of its own.
+// control held, no stroke mark queued). Each session starts there: a
+// stroke or grab the last session's close cut short (its edit worker went
+// with it) does not reach into the new one, where a trigger still held
+// begins a stroke of its own.
 const State& Touch_State();
 void Touch_Reset();
 

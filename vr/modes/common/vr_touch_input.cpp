@@ -8,6 +8,7 @@
 #include "core/model/model_variables.h"
 #include "plugins/modes/mode_paint/mode_paint_names.h"
 #include "support/utilcore/messages.h"
+#include "vr/modes/common/vr_stroke_queue.h"
 #include "vr/modes/common/vr_touch.h"
 #include "vr/modes/common/vr_touch_internal.h"
 #include "vr/modes/common/vr_vars.h"
@@ -107,7 +108,10 @@ double Now_Ms() {
 
 const State& Touch_State() { return state; }
 
-void Touch_Reset() { state = State{}; }
+void Touch_Reset() {
+  state = State{};
+  vr_scene::Stroke_Marks().Clear();
+}
 
 void Touch_Clock(Clock_Fct clock) { clock_fct = clock; }
 

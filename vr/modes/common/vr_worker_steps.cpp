@@ -1,8 +1,6 @@
 #include "vr/modes/common/vr_worker_steps.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cmath>
 
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
@@ -45,86 +43,21 @@ Matrix_4x4 Brush_In_Volume(const Matrix_4x4& tool, const Matrix_4x4& grab, const
   return m;
 }
 
-bool Take_Pass(mode_frame::Workers& self, std::uint32_t mask, Pass_Take* take) {
-  if (!Tool_Pose_Take(&take->at)) return false;
+void Take_Pass(mode_frame::Workers& self, std::uint32_t mask, Pass_Take* take) {
+  take->fresh = Tool_Pose_Take(&take->at);
   take->flags = self.Take(mask);
-  // The press and the release places stand for the hand's place now.
-  take->has_press = (take->flags & vr_request::Stroke_Start) != 0 && Stroke_Pose_Take(false, &take->press);
-  if ((take->flags & vr_request::Stroke_End) != 0) (void)Stroke_Pose_Take(true, &take->at);
+}
+
+bool Brush_Pass(Stroke_Path& path, const Pass_Take& take, Stroke_Steps& steps) {
+  const Window_Record* view = Window_Record_Of(First_Window());
+  if (!path.Run(Stroke_Marks(), view, steps)) return false;
+  // A preview only between strokes, with the brush in sight: during a
+  // stroke the marks are the brush.
+  if ((take.flags & vr_request::Preview) == 0 || !take.fresh || path.Open() || !mode_frame::Preview_On() ||
+      view == nullptr)
+    return true;
+  (void)steps.Brush(Brush_In_Volume(take.at.tool, take.at.grab, take.at.place, *view), Brush_Kind::Preview);
   return true;
-}
-
-Brush_Kind Brush_Kind_Of(std::uint32_t flags) {
-  if ((flags & vr_request::Restore) != 0) return Brush_Kind::Restore;
-  if ((flags & vr_request::Paint) != 0) return Brush_Kind::Paint;
-  if ((flags & vr_request::Preview) != 0) return Brush_Kind::Preview;
-  return Brush_Kind::None;
-}
-
-Pass_Brushes Stroke_Path::Pass(const Pass_Take& take, const Window_Record* view) {
-  Pass_Brushes out;
-  const bool start = (take.flags & vr_request::Stroke_Start) != 0;
-  const bool end = (take.flags & vr_request::Stroke_End) != 0;
-  if (view == nullptr) {
-    // No view to place the brush in: the stroke's ends still count.
-    if (start || end) End();
-    return out;
-  }
-  if (start) {
-    const Matrix_4x4 press = Brush_In_Volume(take.press.tool, take.press.grab, take.press.place, *view);
-    Start(take.has_press ? &press : nullptr);
-  }
-  const Brush_Kind kind = Brush_Kind_Of(take.flags);
-  if (kind == Brush_Kind::Preview && !mode_frame::Preview_On()) {
-    if (end) End();
-    return out;
-  }
-  if (kind != Brush_Kind::None) {
-    out.kind = kind;
-    const Matrix_4x4 to = Brush_In_Volume(take.at.tool, take.at.grab, take.at.place, *view);
-    if (kind == Brush_Kind::Preview) {
-      out.at.push_back(to);
-    } else {
-      const int n = Brushes(to);
-      out.at.reserve(std::size_t(n));
-      for (int i = 1; i <= n; ++i) out.at.push_back(Brush(to, i, n));
-      Reached(to);
-    }
-  }
-  if (end) End();
-  return out;
-}
-
-int Stroke_Path::Brushes(const Matrix_4x4& to) const {
-  if (!has_last_) return 1;
-  const double radius = std::hypot(to[0][0], to[0][1], to[0][2]);
-  const double d = std::hypot(to[3][0] - last_[0], to[3][1] - last_[1], to[3][2] - last_[2]);
-  int steps = 1;
-  if (radius > 0.0 && d > 0.5 * radius) steps = int(std::min<double>(Max_Brushes, std::ceil(d / (0.5 * radius))));
-  // A press place not brushed yet comes first, unless the step is on it.
-  return last_brushed_ || !(d > 0.0) ? steps : steps + 1;  // NaN: `to` alone
-}
-
-Matrix_4x4 Stroke_Path::Brush(const Matrix_4x4& to, int i, int n) const {
-  Matrix_4x4 m = to;
-  if (!has_last_ || n <= 1 || i >= n) return m;
-  const int segments = last_brushed_ ? n : n - 1;
-  const double t = double(last_brushed_ ? i : i - 1) / double(segments);
-  for (int k = 0; k < 3; ++k) m[3][k] = last_[k] + t * (to[3][k] - last_[k]);
-  return m;
-}
-
-void Stroke_Path::Start(const Matrix_4x4* press) {
-  has_last_ = press != nullptr;
-  last_brushed_ = press == nullptr;
-  if (press != nullptr)
-    for (int k = 0; k < 3; ++k) last_[k] = (*press)[3][k];
-}
-
-void Stroke_Path::Reached(const Matrix_4x4& to) {
-  for (int k = 0; k < 3; ++k) last_[k] = to[3][k];
-  has_last_ = true;
-  last_brushed_ = true;
 }
 
 Vorlan_Window* First_Window() {

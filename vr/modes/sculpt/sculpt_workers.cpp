@@ -21,6 +21,8 @@
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_stroke_path.h"
+#include "vr/modes/common/vr_stroke_queue.h"
 #include "vr/modes/common/vr_vars.h"
 #include "vr/modes/common/vr_worker_steps.h"
 #include "vr/modes/sculpt/kernels/vr_edit.h"
@@ -89,30 +91,50 @@ void Vibrate() {
   (void)ovr_SetControllerVibration(S.session, hand, 0.0f, float(haptic) / 10.0f * VR_Edit_Factor);
 }
 
-// The pass's brushes along the stroke's path through the GPU brush step,
-// the changed box handed over, the controller pulsed.
-void Brush_Step(mode_frame::Workers& self, const vr_scene::Pass_Take& take, Hand_Over& hand_over,
-                vr_scene::Stroke_Path& path) {
-  const vr_scene::Pass_Brushes brushes = path.Pass(take, Window_Record_Of(vr_scene::First_Window()));
-  if (brushes.at.empty()) return;
-  const std::uint8_t value = brushes.kind == vr_scene::Brush_Kind::Restore ? VR_EDIT_ERASE
-                             : brushes.kind == vr_scene::Brush_Kind::Paint ? VR_EDIT_PAINT
-                                                                           : VR_EDIT_PREVIEW;
-  const std::uint8_t shape = cuda_vars::edit_shape.Load(0);
-  bool changed_some = false;
-  for (const Matrix_4x4& at : brushes.at) {
-    if (const Region_3D* changed = Cuda_VR_Edit(at, shape, value)) {
+// The mode's part of a stroke: the dispatches and the undo record at its
+// ends, each brush through the GPU brush step with its changed box kept for
+// the refresh worker; after a pass the box is handed over and the
+// controller pulsed.
+class Edit_Steps final : public vr_scene::Stroke_Steps {
+ public:
+  void Start() override {
+    (void)Fct_Cuda_Dispatch(Stroke_Start_Code);
+    if (undo_started == 0) undo_started = VR_Undo_Start();
+  }
+  void End() override {
+    (void)Fct_Cuda_Dispatch(Stroke_End_Code);
+    if (undo_started != 0) undo_started = VR_Undo_Stop();
+  }
+  bool Brush(const Matrix_4x4& at, vr_scene::Brush_Kind kind) override {
+    const std::uint8_t value = kind == vr_scene::Brush_Kind::Restore ? VR_EDIT_ERASE
+                               : kind == vr_scene::Brush_Kind::Paint ? VR_EDIT_PAINT
+                                                                     : VR_EDIT_PREVIEW;
+    if (const Region_3D* changed = Cuda_VR_Edit(at, cuda_vars::edit_shape.Load(0), value)) {
       hand_over.box.Add(*changed);
+      hand_over.bits |= value == VR_EDIT_PREVIEW ? vr_request::Preview_Changed : vr_request::Edit_Changed;
       changed_some = true;
     }
+    brushed = true;
+    return Cuda_VR_Edit_Deferred() == 0;
   }
-  if (changed_some) {
-    hand_over.bits |= value == VR_EDIT_PREVIEW ? vr_request::Preview_Changed : vr_request::Edit_Changed;
-    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
-    if (hold.Held()) hand_over.Deliver(self);
+  // [after a pass's brushes]
+  void Pass_Done(mode_frame::Workers& self) {
+    if (changed_some) {
+      mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
+      if (hold.Held()) hand_over.Deliver(self);
+    }
+    if (brushed) Vibrate();
+    changed_some = false;
+    brushed = false;
   }
-  Vibrate();
-}
+
+  std::uint8_t undo_started = 0;
+  Hand_Over hand_over;
+
+ private:
+  bool changed_some = false;
+  bool brushed = false;
+};
 
 }  // namespace
 
@@ -159,12 +181,13 @@ std::uint8_t VR_Undo_Stop() {
 
 void VR_Thread_Edit(mode_frame::Workers& self, int index) {
   vr_scene::Worker_Start("VR_Thread_Edit", Os_Priority_Below_Normal, Unit_Thread, 126);
-  std::uint8_t undo_started = 0;
-  Hand_Over hand_over;
+  vr_scene::Stroke_Queue& marks = vr_scene::Stroke_Marks();
+  const vr_scene::Stroke_Queue::Taker taker(marks);
+  Edit_Steps steps;
   vr_scene::Stroke_Path path;
   while (self.Running()) {
     const std::uint64_t epoch = self.Epoch();
-    if ((self.Word() & vr_request::Edit_Work) == 0 && !hand_over.Waiting()) {
+    if ((self.Word() & vr_request::Edit_Work) == 0 && marks.Empty() && !steps.hand_over.Waiting()) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
@@ -181,40 +204,33 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
       self.Pause(100ms);
       continue;
     }
-    if (cuda.Meets(CUDA_FLAG_VBO_SURFACE) || mode_frame::Pipeline_Busy(Gpu_Label)) {
+    // The surface's buffers wait for the frame's drawing; a frame that
+    // waits for room in the stroke queue draws nothing until this worker
+    // made some, so its brushes do not wait for them then.
+    if ((cuda.Meets(CUDA_FLAG_VBO_SURFACE) && !marks.Frame_Waiting()) || mode_frame::Dispatch_Running(Gpu_Label)) {
       self.Pause(10ms);
       continue;
     }
     vr_scene::Pass_Take take;
-    bool fresh = false;
     {
       mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
       if (!hold.Held()) {
         self.Pause(10ms);
         continue;
       }
-      hand_over.Deliver(self);
-      fresh = vr_scene::Take_Pass(self, vr_request::Edit_Work, &take);
+      steps.hand_over.Deliver(self);
+      vr_scene::Take_Pass(self, vr_request::Edit_Work, &take);
     }
-    // No brush drawn since it went out of sight (editing off, a page or a
-    // panel under the ray): the requests wait for the next one drawn.
-    if (!fresh) {
-      self.Idle(index, epoch, 10ms);
-      continue;
-    }
-    if ((take.flags & vr_request::Stroke_Start) != 0) {
-      (void)Fct_Cuda_Dispatch(Stroke_Start_Code);
-      if (undo_started == 0) undo_started = VR_Undo_Start();
-    }
-    // The stroke's start, its step and its end along one path.
-    Brush_Step(self, take, hand_over, path);
-    if ((take.flags & vr_request::Stroke_End) != 0) {
-      (void)Fct_Cuda_Dispatch(Stroke_End_Code);
-      if (undo_started != 0) undo_started = VR_Undo_Stop();
-    }
+    // The strokes' starts, brushes and ends in the order the frames queued
+    // them, then the preview.
+    const bool all = vr_scene::Brush_Pass(path, take, steps);
+    steps.Pass_Done(self);
+    // A brush the step could not make now (the surface being rebuilt):
+    // tried again once the pipeline had a moment.
+    if (!all) self.Pause(10ms);
   }
   // A stroke the close cut short keeps what it changed undoable.
-  if (undo_started != 0) undo_started = VR_Undo_Stop();
+  if (steps.undo_started != 0) steps.undo_started = VR_Undo_Stop();
   Error_Fct(hwnd, Level_Trace, Trace_Stopping, "VR_Thread_Edit");
 }
 

@@ -1,15 +1,17 @@
-// The headset sculpting's two workers: the edit thread turns the brush
-// requests of the frame into GPU edit steps (Cuda_VR_Edit), collects the
-// changed boxes, opens and saves the undo record of each stroke and pulses
-// the controller; the refresh thread hands the collected box and the stage
-// bits the pages and handlers gathered to the GPU update pipeline.
+// The headset sculpting's two workers: the edit thread turns the strokes
+// the controller handler queued (vr_stroke_queue.h, brushed along their
+// places by vr_stroke_path.h) and the frame's preview requests into GPU
+// edit steps (Cuda_VR_Edit), collects the changed boxes, opens and saves
+// the undo record of each stroke and pulses the controller; the refresh
+// thread hands the collected box and the stage bits the pages and handlers
+// gathered to the GPU update pipeline.
 //
 // Threads. The request word is the workers' own (mode_frame::Workers): every
 // change of a bit is one atomic OR or AND, so no thread loses another's bit.
 // The pending stage bits (Pending_Dispatch) are changed with the shared-word
 // operations. The mode's region (vr_scene::Vr_Region) is held only to take
-// the work bits with the matrices they go with and to hand a changed box
-// over with its bit: never around GPU work, a dispatch or the GPU lock, so
+// the work bits with the brush as drawn and to hand a changed box over with
+// its bit: never around GPU work, a dispatch or the GPU lock, so
 // the drawing, which takes the region inside the GPU lock, waits at most for
 // a copy. A hold that times out is reported and its step waits for the next
 // pass with its bits still set.

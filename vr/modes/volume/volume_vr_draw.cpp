@@ -34,6 +34,7 @@
 #include "vr/modes/volume/volume_steps.h"
 #include "vr/modes/volume/volume_texts.h"
 #include "vr/modes/volume/volume_vars.h"
+#include "vr/modes/volume/volume_vr_thread.h"
 
 namespace volume_vr {
 
@@ -229,6 +230,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   host.request = &Request();
   host.pending = Pending_Word();
   host.ctrl_update = &Ctrl_Update;
+  host.menu_holds = Menu_Holds_Edits;
   (void)vr_touch::VR_Touch(host, window, t);
   if (const std::uint8_t* preview = cuda_vars::preview_mode.Get(); preview != nullptr && *preview != 0)
     Request().Set(vr_request::Preview);

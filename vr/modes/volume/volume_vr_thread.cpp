@@ -23,6 +23,8 @@
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_stroke_path.h"
+#include "vr/modes/common/vr_stroke_queue.h"
 #include "vr/modes/common/vr_vars.h"
 #include "vr/modes/common/vr_worker_steps.h"
 #include "vr/modes/volume/kernels/cuda_volume_edit.h"
@@ -45,9 +47,6 @@ constexpr char Undo_Grey[] = "Volume VR GLI%s: " STYLE_BLUE "(%s)";
 // `$CUDA_EDIT_MODE`'s brush modes (low byte).
 enum : std::uint8_t { Mode_Delete = 1, Mode_Fill = 2, Mode_Grey_Down = 4, Mode_Grey_Up = 8 };
 
-// What keeps the edit worker from editing, besides editing off and the
-// pointer on a panel or a measure: a menu page open or the menu busy.
-constexpr std::uint16_t Menu_In_Use = vr_vars::Menu_Page | vr_vars::Menu_Busy;
 // `$CUDA_FLAG` bits the refresh worker waits on: the colour buffer still to
 // refresh, and the hold no module sets but the worker still honours.
 constexpr Cuda_Flag_Word Refresh_Held = CUDA_FLAG_VBO_COLOR | CUDA_FLAG_VR_REFRESH_HOLD;
@@ -98,16 +97,15 @@ std::uint8_t Undo_Stop() {
 
 // Editing cannot happen now: nothing to wait for but the state to change.
 bool Edit_Impossible() {
-  if ((vr_vars::menu_flag.Load(0) & Menu_In_Use) != 0) return true;
+  if ((vr_vars::menu_flag.Load(0) & Menu_Holds_Edits) != 0) return true;
   if ((vr_vars::edit.Load(0) & vr_vars::Edit_Level) == 0) return true;
   if (Cuda_Flag_Word(cuda_vars::flag.Load(0)).Meets(CUDA_FLAG_VR_MEASURE)) return true;
   // Without a window there is no view to place the brush in.
   return !mode_frame::Group_Set() || Window_Record_Of(vr_scene::First_Window()) == nullptr;
 }
 
-// One brush step of the flags taken: the changed box is handed to the
-// refresh worker with its bit in one hold, or kept for the next pass when
-// the hold cannot be had.
+// The changed boxes of the brushes, handed to the refresh worker with its
+// bit in one hold, or kept for the next pass when the hold cannot be had.
 struct Hand_Over {
   Region_3D box{2};
   bool waiting = false;
@@ -122,26 +120,42 @@ struct Hand_Over {
   }
 };
 
-// The pass's brushes along the stroke's path through the GPU brush step.
-void Brush_Step(mode_frame::Workers& self, const vr_scene::Pass_Take& take, Hand_Over& hand_over,
-                vr_scene::Stroke_Path& path) {
-  const vr_scene::Pass_Brushes brushes = path.Pass(take, Window_Record_Of(vr_scene::First_Window()));
-  const std::int8_t action = brushes.kind == vr_scene::Brush_Kind::Restore ? VOLUME_EDIT_ERASE
-                             : brushes.kind == vr_scene::Brush_Kind::Paint ? VOLUME_EDIT_PAINT
-                                                                           : VOLUME_EDIT_PREVIEW;
-  const std::uint8_t shape = cuda_vars::edit_shape.Load(0);
-  bool changed_some = false;
-  for (const Matrix_4x4& at : brushes.at) {
-    if (const Region_3D* changed = Cuda_Volume_Edit(&at, shape, action)) {
+// The mode's part of a stroke: the undo record at its ends (opened in the
+// mode of the stroke's start), each brush through the GPU brush step with
+// its changed box kept; after a pass the box is handed over.
+class Edit_Steps final : public vr_scene::Stroke_Steps {
+ public:
+  void Start() override {
+    if (undo_started == 0) undo_started = Undo_Start();
+  }
+  void End() override {
+    if (undo_started != 0) undo_started = Undo_Stop();
+  }
+  bool Brush(const Matrix_4x4& at, vr_scene::Brush_Kind kind) override {
+    const std::int8_t action = kind == vr_scene::Brush_Kind::Restore ? VOLUME_EDIT_ERASE
+                               : kind == vr_scene::Brush_Kind::Paint ? VOLUME_EDIT_PAINT
+                                                                     : VOLUME_EDIT_PREVIEW;
+    if (const Region_3D* changed = Cuda_Volume_Edit(&at, cuda_vars::edit_shape.Load(0), action)) {
       hand_over.box.Add(*changed);
+      hand_over.waiting = true;
       changed_some = true;
     }
+    return Cuda_Volume_Edit_Deferred() == 0;
   }
-  if (!changed_some) return;
-  hand_over.waiting = true;
-  mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
-  if (hold.Held()) hand_over.Deliver(self);
-}
+  // [after a pass's brushes]
+  void Pass_Done(mode_frame::Workers& self) {
+    if (!changed_some) return;
+    changed_some = false;
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
+    if (hold.Held()) hand_over.Deliver(self);
+  }
+
+  std::uint8_t undo_started = 0;
+  Hand_Over hand_over;
+
+ private:
+  bool changed_some = false;
+};
 
 // The refresh's dispatch word from the request bits and pending stages taken.
 Dispatch_Word Refresh_Word(std::uint32_t flags, std::uint32_t pending) {
@@ -159,17 +173,13 @@ Dispatch_Word Refresh_Word(std::uint32_t flags, std::uint32_t pending) {
   return code;
 }
 
-bool Dispatch_Running() {
-  Access_Cuda_Hold gpu_hold(Gpu_Label);
-  return Cuda_Flag_Word(cuda_vars::flag.Load(0)).Meets(CUDA_FLAG_DISPATCH);
-}
-
 }  // namespace
 
 void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
   vr_scene::Worker_Start("Volume_Thread_Edit", Os_Priority_Below_Normal, Unit_Thread, __LINE__);
-  std::uint8_t undo_started = 0;
-  Hand_Over hand_over;
+  vr_scene::Stroke_Queue& marks = vr_scene::Stroke_Marks();
+  const vr_scene::Stroke_Queue::Taker taker(marks);
+  Edit_Steps steps;
   vr_scene::Stroke_Path path;
   while (self.Running()) {
     const std::uint64_t epoch = self.Epoch();
@@ -177,41 +187,40 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
       self.Idle(index, epoch, 100ms);
       continue;
     }
-    if ((self.Word() & Edit_Work) == 0 && !hand_over.waiting) {
+    if ((self.Word() & Edit_Work) == 0 && marks.Empty() && !steps.hand_over.waiting) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
-    if (Cuda_Flag_Word(cuda_vars::flag.Load(0)).Meets(CUDA_FLAG_VBO_SURFACE) ||
-        mode_frame::Pipeline_Busy(Gpu_Label)) {
+    // The surface's buffers wait for the frame's drawing; a frame that
+    // waits for room in the stroke queue draws nothing until this worker
+    // made some, so its brushes do not wait for them then.
+    const bool drawing_due =
+        Cuda_Flag_Word(cuda_vars::flag.Load(0)).Meets(CUDA_FLAG_VBO_SURFACE) && !marks.Frame_Waiting();
+    if (drawing_due || mode_frame::Dispatch_Running(Gpu_Label)) {
       self.Pause(10ms);
       continue;
     }
     vr_scene::Pass_Take take;
-    bool fresh = false;
     {
       mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
       if (!hold.Held()) {
         self.Pause(10ms);
         continue;
       }
-      hand_over.Deliver(self);
-      fresh = vr_scene::Take_Pass(self, Edit_Work, &take);
+      steps.hand_over.Deliver(self);
+      vr_scene::Take_Pass(self, Edit_Work, &take);
     }
-    // No brush drawn since editing came on: the requests wait for it (the
-    // frame draws one within a frame).
-    if (!fresh) {
-      self.Idle(index, epoch, 10ms);
-      continue;
-    }
-    if ((take.flags & vr_request::Stroke_Start) != 0 && undo_started == 0) undo_started = Undo_Start();
-    // The stroke's start, its step and its end along one path; the end is
-    // acted on even in a pass whose only brush request was a preview left
-    // out, else its undo record would run on into the next stroke.
-    Brush_Step(self, take, hand_over, path);
-    if ((take.flags & vr_request::Stroke_End) != 0 && undo_started != 0) undo_started = Undo_Stop();
+    // The strokes' starts, brushes and ends in the order the frames queued
+    // them (an end is acted on whatever else the pass holds, else its undo
+    // record would run on into the next stroke), then the preview.
+    const bool all = vr_scene::Brush_Pass(path, take, steps);
+    steps.Pass_Done(self);
+    // A brush the step could not make now (the work volume replaced):
+    // tried again once the pipeline had a moment.
+    if (!all) self.Pause(10ms);
   }
   // A stroke the close cut short keeps what it changed undoable.
-  if (undo_started != 0) undo_started = Undo_Stop();
+  if (steps.undo_started != 0) steps.undo_started = Undo_Stop();
   Error_Fct(hwnd, Level_Trace, "Volume_Thread_Edit: Stopping");
 }
 
@@ -235,7 +244,7 @@ void Volume_Thread_Refresh(mode_frame::Workers& self, int index) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
-    if (Cuda_Flag_Word(cuda_vars::flag.Load(0)).Meets(Refresh_Held) || Dispatch_Running()) {
+    if (Cuda_Flag_Word(cuda_vars::flag.Load(0)).Meets(Refresh_Held) || mode_frame::Dispatch_Running(Gpu_Label)) {
       self.Pause(10ms);
       continue;
     }

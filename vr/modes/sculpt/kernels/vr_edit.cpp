@@ -47,6 +47,8 @@ constexpr float kGreyUnit = 1024.0f;
 Model_Variable v_threshold(var_names::THRESHOLD_VALUE);
 
 VR_Edit_Exponents exponents;
+// The last edit to be made again (Cuda_VR_Edit_Deferred).
+int deferred = 0;
 const Chunk_Clock* chunk_clock = nullptr;
 void (*chunk_pause)() = nullptr;
 
@@ -292,8 +294,11 @@ void Cuda_VR_Edit_Timing(const Chunk_Clock* clock, void (*pause)()) {
   chunk_pause = pause;
 }
 
+int Cuda_VR_Edit_Deferred() { return deferred; }
+
 Region_3D* Cuda_VR_Edit(const Matrix_4x4& tool, std::uint8_t shape, std::uint8_t value) {
   Region_3D& result = Result();
+  deferred = 0;
   Step_Hold step;
   VR_Edit_Trace& trace = step.trace;
   Step_World grid = Read_World(step.hold);
@@ -375,8 +380,10 @@ Region_3D* Cuda_VR_Edit(const Matrix_4x4& tool, std::uint8_t shape, std::uint8_t
     return nullptr;
   }
 
-  // The edit pass.
+  // The edit pass. A surface being rebuilt or a grid replaced while the
+  // lock was given up: the brush is for the caller to apply again.
   if (!Same_Grid(w, grid) || Has(w.flag, CUDA_FLAG_SHELL_BUSY)) {
+    deferred = 1;
     release_mask();
     trace.Step("Cuda_VR_Edit (abort2)");
     trace.End("Cuda_VR_Edit (total2)");
@@ -401,6 +408,8 @@ Region_3D* Cuda_VR_Edit(const Matrix_4x4& tool, std::uint8_t shape, std::uint8_t
       Step_Of(&exponents.edit, Edit_Chunk, &pass, "cudaDeviceSynchronize[VR_Edit]", "Cuda_VR_Edit (edit)", __LINE__),
       int(n));
   trace.Step("Cuda_VR_Edit (edit)");
+  // A slice that found the grid replaced stopped the pass short.
+  if (pass.stopped) deferred = 1;
   w = Read_World(step.hold);
   release_mask();
   if (std::uint32_t* flag = w.flag != nullptr ? w.flag : grid.flag) (void)Shared_Clear_Bits(flag, CUDA_FLAG_VR_EDIT);

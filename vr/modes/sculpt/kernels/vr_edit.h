@@ -44,6 +44,14 @@ inline constexpr std::uint16_t VR_EDIT_MODE_SMART = 0x1000;
 // while the step gave the lock up.
 Region_3D* Cuda_VR_Edit(const Matrix_4x4& tool, std::uint8_t shape, std::uint8_t value);
 
+// [edit worker, after Cuda_VR_Edit] 1 when the last edit could not be made
+// now: the surface stage ran (`CUDA_FLAG_SHELL_BUSY`) or the work grid was
+// replaced while the step gave the lock up. The brush was then applied in
+// part or not at all, and the caller applies it again later; 0 otherwise
+// (a preview, an edit made, one that changed nothing, a brush outside or no
+// work volume).
+int Cuda_VR_Edit_Deferred();
+
 // Strength of the last step for the controller's vibration: min(changed
 // voxels, 250) / 250; 0 after a preview or an edit that changed nothing.
 extern float VR_Edit_Factor;

@@ -36,6 +36,8 @@ constexpr float kGreyUnit = 1024.0f;
 Model_Variable v_reject(var_names::VOXEL_REJECT);
 
 Volume_Edit_Exponents exponents;
+// The last paint or erase to be made again (Cuda_Volume_Edit_Deferred).
+int deferred = 0;
 const Chunk_Clock* chunk_clock = nullptr;
 void (*chunk_pause)() = nullptr;
 
@@ -125,7 +127,10 @@ std::uint32_t Cuda_Volume_Flag_Count() { return *Volume_Flag_Count(); }
 
 void Cuda_Volume_Flag_Count_Set(std::uint32_t value) { *Volume_Flag_Count() = value; }
 
+int Cuda_Volume_Edit_Deferred() { return deferred; }
+
 Region_3D* Cuda_Volume_Edit(const Matrix_4x4* brush, std::uint8_t shape, std::int8_t action) {
+  deferred = 0;
   const std::uint32_t* vox_nb = cuda_vars::voxel_nb.Get();
   if (brush == nullptr || vox_nb == nullptr || Shared_Load(vox_nb) == 0) return nullptr;
   std::uint32_t& flag_count = *Volume_Flag_Count();
@@ -187,6 +192,9 @@ Region_3D* Cuda_Volume_Edit(const Matrix_4x4* brush, std::uint8_t shape, std::in
     return nullptr;
   }
   if (!same) {
+    // The grid was replaced while the lock was given up: the caller brushes
+    // again.
+    deferred = 1;
     step.trace.End("Cuda_Volume_Edit (total)");
     return nullptr;
   }
@@ -206,6 +214,7 @@ Region_3D* Cuda_Volume_Edit(const Matrix_4x4* brush, std::uint8_t shape, std::in
   s.threads = volume_edit::Block_Size();
   (void)Cuda_Launch_Chunked(s, int(n));
   step.trace.Step("Cuda_Volume_Edit (edit)");
+  if (pass.stopped) deferred = 1;
   if (flag_count == 0) {
     step.trace.End("Cuda_Volume_Edit (total)");
     return nullptr;

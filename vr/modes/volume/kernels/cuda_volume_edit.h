@@ -36,6 +36,12 @@ inline constexpr std::int8_t VOLUME_EDIT_ERASE = -1;
 // work volume replaced while the step gave the lock up.
 Region_3D* Cuda_Volume_Edit(const Matrix_4x4* brush, std::uint8_t shape, std::int8_t action);
 
+// [edit worker, after Cuda_Volume_Edit] 1 when the last paint or erase
+// could not be made now: the work volume was replaced while the step gave
+// the lock up, so the brush was applied in part or not at all and the
+// caller applies it again later; 0 otherwise.
+int Cuda_Volume_Edit_Deferred();
+
 // [edit worker] Rewrites the colours of the voxel list's entries (flag 0
 // or 1) to the current label's colour, keeping their opacity. `copy` NULL:
 // in the live array (`$CUDA_VOXEL_COL`), asking for a colour-buffer refresh

@@ -1,0 +1,122 @@
+#include "core/model/gpu_slices.h"
+
+#include <algorithm>
+
+#include "core/model/class_ids.h"
+#include "core/model/database_store.h"
+#include "core/model/flag_words.h"
+#include "core/model/frame_2d.h"
+#include "core/model/iterators.h"
+#include "core/model/model_variables.h"
+#include "core/model/shared_word.h"
+#include "core/model/tree_2d.h"
+#include "core/model/window_record.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_pointer_names.h"
+
+namespace {
+
+constexpr char Walk_Name[] = "Gpu_Slices_Carried::Follow_Group";
+
+// Bound by name, as the model binds every module's variable (the typed
+// handles of core/gpu_volume sit above the model).
+Model_Variable g_frame_cur(var_names::FRAME_CUR);
+Model_Variable g_cuda_group(var_names::CUDA_GROUP);
+
+Vorlan_2D** Frames_Shown() {
+  auto*** held = g_frame_cur.As<Vorlan_2D**>();
+  return held != nullptr ? *held : nullptr;
+}
+
+bool Is_Slice_Volume(const Vorlan_2D* node) { return node != nullptr && node->Class_A_Get() == CLASS_2D_VOLUME; }
+
+// The slice volume below `root` of which `frame` is a frame, compared by
+// address only; NULL when none.
+Vorlan_2D* Volume_Of(const Vorlan_2D* root, const Vorlan_2D* frame) {
+  if (root == nullptr || frame == nullptr) return nullptr;
+  for (int i = 0; i < root->Child_Get_Nb(); ++i) {
+    Vorlan_2D* volume = root->Child_At(i);
+    if (Is_Slice_Volume(volume) && volume->Child_Get_Id(frame) >= 0) return volume;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool Database_2D_Shows_Gpu_Slice(const Vorlan_Window* window) {
+  Vorlan_2D** shown = Frames_Shown();
+  return shown != nullptr && Volume_Of(Model_2D_Store().root, shown[Window_Slot(window)]) != nullptr;
+}
+
+Gpu_Slices_Carried::Gpu_Slices_Carried(Vorlan_2D* root) {
+  if (root == nullptr) return;
+  if (Vorlan_2D** shown = Frames_Shown()) {
+    for (int i = 0; i < Window_List_Count(); ++i) {
+      Vorlan_Window* window = Window_List_Get(i);
+      if (window == nullptr) continue;
+      Vorlan_2D* frame = shown[Window_Slot(window)];
+      if (Volume_Of(root, frame) != nullptr)
+        shown_.push_back({window, frame, root->Flag_Get_Bit(FLAG_MODE_SELF, window, ~std::uint64_t{0})});
+    }
+  }
+  for (int i = 0; i < root->Child_Get_Nb(); ++i) {
+    Vorlan_2D* volume = root->Child_At(i);
+    if (Is_Slice_Volume(volume) && volume->Child_Get_Nb() > 0) volumes_.push_back(volume);
+  }
+  for (Vorlan_2D* volume : volumes_) (void)root->Child_Remove(volume);
+
+  Vorlan_2D** group_slot = g_cuda_group.As<Vorlan_2D*>();
+  if (group_slot == nullptr) return;
+  // It keeps naming the old node until the new one is known: a dispatch
+  // that found no group meanwhile (another thread's) would free the volume.
+  const Vorlan_2D* named = Shared_Acquire(group_slot);
+  group_named_ = named != nullptr;
+  // A closed file may have taken the group with it: only a node the tree
+  // still holds is read.
+  if (const Vorlan_2D* group = Model_2D_Node_At(named)) {
+    for (int i = 0; i < group->Child_Get_Nb() && group_record_ == nullptr; ++i) {
+      const Vorlan_2D* child = group->Child_At(i);
+      if (child == nullptr || child->Class_A_Get() != CLASS_2D_FRAME) continue;
+      const auto* frame = static_cast<const Vorlan_2D_Frame*>(child);
+      group_record_ = frame->Image;
+      group_slice_ = frame->Slice;
+    }
+  }
+}
+
+Gpu_Slices_Carried::~Gpu_Slices_Carried() {
+  for (Vorlan_2D* volume : volumes_) delete volume;
+}
+
+void Gpu_Slices_Carried::Attach(Vorlan_2D* root) {
+  if (root == nullptr) return;
+  std::vector<Vorlan_2D*> placed;
+  for (Vorlan_2D* volume : volumes_)
+    if (root->Child_Add(volume) == 1) placed.push_back(volume);
+  std::erase_if(volumes_, [&](Vorlan_2D* v) { return std::find(placed.begin(), placed.end(), v) != placed.end(); });
+  Vorlan_2D** shown = Frames_Shown();
+  if (shown == nullptr) return;
+  for (const Shown& s : shown_) {
+    if (Volume_Of(root, s.frame) == nullptr) continue;
+    shown[Window_Slot(s.window)] = s.frame;
+    root->Flag_Set_On(FLAG_MODE_SELF, s.window, s.root_flags);
+  }
+}
+
+void Gpu_Slices_Carried::Follow_Group(Vorlan_2D* root) {
+  Vorlan_2D** group_slot = g_cuda_group.As<Vorlan_2D*>();
+  if (group_slot == nullptr || !group_named_) return;
+  // The old node is freed: the group is the new one, or none.
+  Vorlan_2D* group = nullptr;
+  const std::uint16_t slot = group_record_ != nullptr && root != nullptr ? Iterator_Init(Walk_Name, nullptr) : 0;
+  while (Vorlan_2D* node = slot != 0 ? Iterator_Class_2D(slot, CLASS_2D_FRAME, nullptr, 0) : nullptr) {
+    const auto* frame = static_cast<const Vorlan_2D_Frame*>(node);
+    Vorlan_2D* parent = frame->Parent_Get_Pt();
+    if (frame->Image != group_record_ || frame->Slice != group_slice_ || parent == nullptr || Is_Slice_Volume(parent))
+      continue;
+    group = parent;
+    break;
+  }
+  if (slot != 0) Iterator_End(slot);
+  Shared_Publish(group_slot, group);
+}

@@ -1,0 +1,76 @@
+#include "vr/modes/common/vr_stroke_queue.h"
+
+#include <algorithm>
+
+namespace vr_scene {
+
+bool Stroke_Queue::Push(const Stroke_Mark& mark) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (int(marks_.size()) >= Capacity && takers_ > 0) {
+    waiting_ = true;
+    room_.wait(lock, [&] { return int(marks_.size()) < Capacity || takers_ == 0; });
+    waiting_ = false;
+  }
+  if (takers_ == 0 && int(marks_.size()) >= Capacity) return false;
+  marks_.push_back(mark);
+  return true;
+}
+
+void Stroke_Queue::Peek(std::vector<Stroke_Mark>* out, int most) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  out->clear();
+  const std::size_t n = std::min(marks_.size(), std::size_t(std::max(most, 0)));
+  out->assign(marks_.begin(), marks_.begin() + std::ptrdiff_t(n));
+}
+
+void Stroke_Queue::Pop(int n) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t k = std::min(marks_.size(), std::size_t(std::max(n, 0)));
+    marks_.erase(marks_.begin(), marks_.begin() + std::ptrdiff_t(k));
+  }
+  room_.notify_all();
+}
+
+bool Stroke_Queue::Empty() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return marks_.empty();
+}
+
+int Stroke_Queue::Size() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return int(marks_.size());
+}
+
+bool Stroke_Queue::Frame_Waiting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiting_;
+}
+
+void Stroke_Queue::Clear() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    marks_.clear();
+  }
+  room_.notify_all();
+}
+
+Stroke_Queue::Taker::Taker(Stroke_Queue& queue) : queue_(queue) {
+  std::lock_guard<std::mutex> lock(queue_.mutex_);
+  ++queue_.takers_;
+}
+
+Stroke_Queue::Taker::~Taker() {
+  {
+    std::lock_guard<std::mutex> lock(queue_.mutex_);
+    if (--queue_.takers_ == 0) queue_.marks_.clear();
+  }
+  queue_.room_.notify_all();
+}
+
+Stroke_Queue& Stroke_Marks() {
+  static Stroke_Queue queue;
+  return queue;
+}
+
+}  // namespace vr_scene
