@@ -266,7 +266,7 @@ int Main_Log_Sink(Win_Handle window, int level, const char* text) {
 }
 
 void Main_Log_Drain() {
-  for (bool show = May_Show_Here(); show;) {
+  while (May_Show_Here()) {
     Pending_Box box;
     {
       std::lock_guard<std::mutex> lock(Boxes_Mutex);
