@@ -185,7 +185,10 @@ int Projection_Edit(int mode, const Projection_Bundle& bundle) {
     a.mode = mode != 0 ? 1 : 0;
     Run(&exp_rays, Project_Paint_Launch, &a, "cudaDeviceSynchronize[Paint_Brush]", "Projection_Edit", a.count);
   }
-  if (std::uint32_t* flag = cuda_vars::Read(gpu_hold).flag) Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
+  // The host copy is due, as after the sculpt brush: the slice frames read
+  // it, and a 2D stroke's paint merge sends its mark bits back.
+  if (std::uint32_t* flag = cuda_vars::Read(gpu_hold).flag)
+    Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG);
   return 1;
 }
 
@@ -193,9 +196,11 @@ int Projection_Cuda_Reset() {
   Access_Cuda_Hold gpu_hold("Projection_Cuda_Reset");
   Project_Args a = Volume_Args(gpu_hold, false);
   a.clear_bits = 0x08;
-  if (a.count != 0)
+  if (a.count != 0) {
     Run(&exp_whole, Project_Clear_Launch, &a, "cudaDeviceSynchronize[Projection_Step_0]", "Projection_Cuda_Reset",
         a.count);
+    if (std::uint32_t* flag = cuda_vars::Read(gpu_hold).flag) Shared_Set_Bits(flag, CUDA_FLAG_HOST_TAG);
+  }
   gpu_hold.Release();
   return a.count != 0 ? 1 : 0;
 }

@@ -40,9 +40,11 @@ inline constexpr float PROJECTION_SIZE_MAX = 50.0f;
 int Projection_Locate(Vorlan_Window* window, float size, Projection_Bundle* bundle, Point_3D* cursor);
 // Sets (mode 1) or clears (mode 0) the mark from where each hit ray enters
 // the volume up to and including its surface voxel, inside the ROI only;
-// sets `$CUDA_FLAG` 0x2. 1; 0 when the volume is empty.
+// sets `$CUDA_FLAG` 0x2 and 0x20 (unsaved, host copy due). 1; 0 when the
+// volume is empty.
 int Projection_Edit(int mode, const Projection_Bundle& bundle);
-// Clears the mark in the whole label volume. 1; 0 when the volume is empty.
+// Clears the mark in the whole label volume and sets `$CUDA_FLAG` 0x20 (host
+// copy due). 1; 0 when the volume is empty.
 int Projection_Cuda_Reset();
 // Marks the work voxels holding the bundle's hits (none without a bundle).
 // 1; 0 when a volume is empty.

@@ -2,8 +2,9 @@
 // viewing direction, each holding one GPU frame per slice of the GPU
 // volume, with the middle slices shown in windows 3, 2 and 1. The frames
 // read and write their voxels through the GPU copies (core/gpu_volume);
-// this stage only builds the tree. The dispatcher has the frames told when a
-// run changed the volume's labels (Cuda_Update_DB_Labels).
+// this stage only builds the tree. The frames are told when the volume's
+// labels changed (Cuda_Update_DB_Labels): by the dispatcher after a whole
+// run, by an editing mode after a stroke, by the undo's catch-up.
 #include <atomic>
 #include <cstdint>
 
@@ -207,6 +208,9 @@ void Cuda_Update_DB_Settle() {
 }
 
 void Cuda_Update_DB_Labels() {
+  // A headset mode keeps the slice frames as they are; its close tells them.
+  const std::uint32_t* flag = cuda_vars::flag.Get();
+  if (flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_VR) != 0) return;
   Vorlan_2D** root_slot = v_root.As<Vorlan_2D*>();
   if (root_slot == nullptr) return;
   // The volumes are looked for, and their frames told, inside the region in

@@ -274,12 +274,12 @@ void Normal_Run(Dispatch_Word word, Run_Hold* run) {
   // the frames before the end broadcasts, so the slice windows draw the
   // labels no later than window 1 draws their surface. A partial run, an
   // editing mode's refresh of its stroke's box made many times a stroke, is
-  // left to that mode: telling the frames there would bring the whole label
-  // copy to the host at every step. A headset mode, which keeps the slice
+  // left to that mode, which tells the frames once the refresh of the
+  // stroke's last step has run: telling them at every step would bring the
+  // whole label copy to the host at every step (the threshold and the
+  // brushes mark it due whole). A headset mode, which keeps the slice
   // frames as they are, tells them when it closes.
-  if ((word & CUDA_UPDATE_LABEL_STAGES) && !(word & CUDA_UPDATE_REGION) &&
-      !(flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_VR)))
-    Cuda_Update_DB_Labels();
+  if ((word & CUDA_UPDATE_LABEL_STAGES) && !(word & CUDA_UPDATE_REGION)) Cuda_Update_DB_Labels();
   End_Broadcasts(word);
   auto* usage = v_memory.As<std::uint64_t>();
   if (usage != nullptr && memory.valid) {
@@ -355,7 +355,11 @@ int Cuda_Undo_Catch_Up(Dispatch_Word word) {
       word |= CUDA_UPDATE_REGION;
     }
   }
-  return Fct_Cuda_Dispatch(word);
+  const int done = Fct_Cuda_Dispatch(word);
+  // The undo wrote labels, or grey levels whose threshold the run made
+  // again: the slice frames read them again, once an undo.
+  Cuda_Update_DB_Labels();
+  return done;
 }
 
 void Cuda_Dispatch_Attach() {

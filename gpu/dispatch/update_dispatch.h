@@ -39,8 +39,18 @@ int Fct_Cuda_Group();
 // [any GPU thread] The catch-up after an undo or a redo: runs `word`; a
 // label or grey-level word (a clip bit) after an undo that told the ring the
 // box it changed (Undo_Changed_Box) runs in partial mode over that box, as
-// a stroke's refresh does (the filter widens it by its reach). Always 1.
+// a stroke's refresh does (the filter widens it by its reach); then the
+// slice frames read their labels again (Cuda_Update_DB_Labels). Always 1.
 int Cuda_Undo_Catch_Up(Dispatch_Word word);
+
+// [any thread, holding no GPU lock] The labels of the regular volume
+// changed: every frame of the slice volumes reads its labels again (the
+// label rows and their display are dropped) and every window draws the
+// frames again. Nothing while there are no slice volumes or a headset mode
+// is open (`CUDA_FLAG_VR`: its close tells them). A whole run that wrote
+// labels calls it, as does the undo's catch-up; a partial run does not, and
+// an editing mode calls it once its stroke's last refresh has run.
+void Cuda_Update_DB_Labels();
 
 // [gui thread, start-up and shutdown] Ties the pipeline into the layers
 // below that call it without linking it: the undo module's GPU catch-up

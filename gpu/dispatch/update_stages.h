@@ -20,11 +20,6 @@ bool Cuda_ROI_Written_Box(int lo[3], int hi[3]);
 float Cuda_Update_Filter(Dispatch_Word* word);
 int Cuda_Free_Filter();
 float Cuda_Update_DB(Dispatch_Word* word);
-// [any thread, holding no GPU lock] The labels of the regular volume
-// changed: every frame of the slice volumes reads its labels again (the
-// label rows and their display are dropped) and every window draws the
-// frames again. Nothing while there are no slice volumes.
-void Cuda_Update_DB_Labels();
 float Cuda_Update_Gradient(Dispatch_Word* word);
 int Cuda_Free_Gradient();
 float Cuda_Update_Volume(Dispatch_Word* word);

@@ -83,7 +83,8 @@ bool Ready(Workers& self, int index, std::uint32_t work, bool busy, const char* 
 
 void Refresh_Loop(Workers& self, int index, const Refresh& refresh) {
   bool had_group = true;
-  constexpr std::uint32_t work = Req_Labels | Req_Grey | Req_Colours;
+  constexpr std::uint32_t refreshes = Req_Labels | Req_Grey | Req_Colours;
+  constexpr std::uint32_t work = refreshes | Req_Stroke_End;
   while (self.Running()) {
     const std::uint64_t epoch = self.Epoch();
     if (!Group_Set()) {
@@ -104,19 +105,25 @@ void Refresh_Loop(Workers& self, int index, const Refresh& refresh) {
       continue;
     }
     const std::uint32_t taken = self.Take(work);
-    Dispatch_Word code(refresh.pending->exchange(0));
-    if ((taken & Req_Grey) != 0) {
-      code |= refresh.grey_code;
-    } else if ((taken & Req_Labels) != 0) {
-      code |= refresh.labels_code;
-    } else {
-      code |= refresh.colours_code;
+    if ((taken & refreshes) != 0) {
+      Dispatch_Word code(refresh.pending->exchange(0));
+      if ((taken & Req_Grey) != 0) {
+        code |= refresh.grey_code;
+      } else if ((taken & Req_Labels) != 0) {
+        code |= refresh.labels_code;
+      } else {
+        code |= refresh.colours_code;
+      }
+      if (code.Meets(CUDA_UPDATE_FULL)) code &= ~CUDA_UPDATE_REGION;
+      const Dispatch_Fct fct = refresh.dispatch->load();
+      (void)(fct != nullptr ? fct(code) : Fct_Cuda_Dispatch(code));
+      Access_Cuda_Hold gpu_hold(refresh.caller);
+      if (std::uint32_t* flag = cuda_vars::flag.Get()) Shared_Clear_Bits(flag, CUDA_FLAG_EDIT_PENDING);
     }
-    if (code.Meets(CUDA_UPDATE_FULL)) code &= ~CUDA_UPDATE_REGION;
-    const Dispatch_Fct fct = refresh.dispatch->load();
-    (void)(fct != nullptr ? fct(code) : Fct_Cuda_Dispatch(code));
-    Access_Cuda_Hold gpu_hold(refresh.caller);
-    if (std::uint32_t* flag = cuda_vars::flag.Get()) Shared_Clear_Bits(flag, CUDA_FLAG_EDIT_PENDING);
+    // Told once a stroke, after its last step's refresh (a partial run does
+    // not tell them): the brushes and the threshold leave the whole host
+    // label copy due, which the frames' next drawing copies.
+    if ((taken & Req_Stroke_End) != 0) Cuda_Update_DB_Labels();
   }
 }
 

@@ -19,6 +19,10 @@ namespace mode_frame {
 inline constexpr std::uint32_t Req_Labels = 0x20;   // labels changed: rebuild
 inline constexpr std::uint32_t Req_Grey = 0x40;     // grey levels or new data: rebuild
 inline constexpr std::uint32_t Req_Colours = 0x80;  // marks changed: recolour
+// A stroke ended: once the refresh of its last step has run, the slice
+// frames read the volume's labels again. Set after that step's request, so
+// the refresh worker takes both in one go or this one later.
+inline constexpr std::uint32_t Req_Stroke_End = 0x200;
 // Requests the mouse worker takes (the same bits in every mode).
 inline constexpr std::uint32_t Req_Locate = 0x100;  // locate the brush under the mouse
 inline constexpr std::uint32_t Req_Right = 0x400;   // for a right-button stroke
@@ -78,8 +82,10 @@ bool Ready(Workers& self, int index, std::uint32_t work, bool busy, const char* 
 // [worker] The refresh worker's body until the run bit goes: takes the
 // three requests, adds the pending codes, dispatches once (CUDA_UPDATE_REGION
 // dropped when CUDA_UPDATE_FULL asks for the whole rebuild) and clears
-// CUDA_FLAG_EDIT_PENDING under the GPU lock. The first pass after the group went away still
-// dispatches, so the pipeline frees the group's GPU data.
+// CUDA_FLAG_EDIT_PENDING under the GPU lock; a stroke's end taken with them
+// or alone then has the slice frames told (Cuda_Update_DB_Labels). The
+// first pass after the group went away still dispatches, so the pipeline
+// frees the group's GPU data.
 void Refresh_Loop(Workers& self, int index, const Refresh& refresh);
 
 // The three workers of a brush mode (mouse, edit, refresh) and what they

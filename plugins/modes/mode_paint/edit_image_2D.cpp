@@ -111,7 +111,8 @@ int Label_Upload() {
   }
   (void)Cuda_Loc_2_Car(CUDA_FLAG_PAINT);
   Workers().Pending_Add(Upload_Labels);
-  Workers().Request(Req_Labels);
+  // The slice frames of the other directions cross the stroke too.
+  Workers().Request(Req_Labels | Req_Stroke_End);
   return 1;
 }
 
@@ -131,7 +132,8 @@ int Grey_Upload() {
   }
   (void)Cuda_Loc_2_Car(CUDA_FLAG_HOST_GLI);
   Workers().Pending_Add(Upload_Grey);
-  Workers().Request(Req_Grey);
+  // The refresh's threshold changes the labels in the stroke's box.
+  Workers().Request(Req_Grey | Req_Stroke_End);
   return 1;
 }
 

@@ -191,6 +191,9 @@ int Release_3D(Vorlan_Window* window) {
     }
     if (ok) Brush_Step(hit, mode, true);
   }
+  // After the last step's request: the slice frames follow the stroke once
+  // its refresh has run (a grey stroke's threshold changes labels there).
+  workers.Set(Req_Stroke_End);
   const std::uint16_t brush = std::uint16_t((mode != 0 ? mode : Brush_Mode()) & 0xFF);
   char size[32];
   if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) {

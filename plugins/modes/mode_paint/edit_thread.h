@@ -29,6 +29,7 @@ inline constexpr std::uint32_t Req_Edit_Right = 0x10;
 inline constexpr std::uint32_t Req_Labels = mode_frame::Req_Labels;
 inline constexpr std::uint32_t Req_Grey = mode_frame::Req_Grey;
 inline constexpr std::uint32_t Req_Colours = mode_frame::Req_Colours;
+inline constexpr std::uint32_t Req_Stroke_End = mode_frame::Req_Stroke_End;
 inline constexpr std::uint32_t Req_Locate = mode_frame::Req_Locate;
 inline constexpr std::uint32_t Req_Right = mode_frame::Req_Right;
 inline constexpr std::uint32_t Req_Left = mode_frame::Req_Left;

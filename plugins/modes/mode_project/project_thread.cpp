@@ -133,6 +133,9 @@ int Stroke_End(Vorlan_Window* window) {
     const std::uint32_t taken = workers.Take(Req_Mark | Req_Unmark);
     if (taken != 0) Paint((taken & Req_Mark) != 0);
     if (Projection_Locate(window, Size(), &probe_bundle, nullptr) != 0) Paint(stroke_sets, probe_bundle);
+    // After the last paint's request: the slice frames follow the stroke
+    // once its refresh has run.
+    workers.Set(Req_Stroke_End);
   }
   Save_Stroke_Undo();
   return 1;

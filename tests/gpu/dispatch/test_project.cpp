@@ -107,7 +107,9 @@ TEST_F(Project_Steps, StrokeMarksFromEntryToTheFirstSurfaceVoxelOnlyInsideTheRoi
   ASSERT_EQ(Projection_Edit(1, bundle), 1);
   const std::vector<std::uint8_t> marked = Labels();
   Expect_Same(marked, Reference(before, 3.0f, true), "set");
-  EXPECT_EQ(w.flag & CUDA_FLAG_UNSAVED_TAG, CUDA_FLAG_UNSAVED_TAG);
+  // Unsaved, and the host copy due: the slice frames and a 2D stroke's
+  // paint merge read it.
+  EXPECT_EQ(w.flag & (CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG), CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG);
   for (int z = 0; z < Project_N; ++z) {
     EXPECT_EQ(marked[At(16, 14, z)] & 0x08, z >= 4 && z <= 10 ? 0x08 : 0) << z;
     EXPECT_EQ(marked[At(15, 13, z)] & 0x08, z >= 4 && z <= surface ? 0x08 : 0) << z;
@@ -145,9 +147,11 @@ TEST_F(Project_Steps, ClearAllTouchesTheMarkAlone) {
   std::vector<std::uint8_t> before(std::size_t(Project_N) * Project_N * Project_N);
   for (std::size_t i = 0; i < before.size(); ++i) before[i] = std::uint8_t(i * 37);
   Set_Labels(before);
+  w.flag = 0;
   ASSERT_EQ(Projection_Cuda_Reset(), 1);
   const std::vector<std::uint8_t> after = Labels();
   for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], before[i] & 0xF7) << i;
+  EXPECT_EQ(w.flag, CUDA_FLAG_HOST_TAG) << "the host copy is due";
   // An empty volume: nothing to do.
   w.car_res[0] = 0;
   EXPECT_EQ(Projection_Cuda_Reset(), 0);
