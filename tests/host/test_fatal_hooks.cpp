@@ -74,26 +74,27 @@ TEST(Fatal_Hooks_Death, TheGuiThreadFailingSecondStillShowsTheFirstOnesMessageAn
       "box: the emergency save failed");
 }
 
-// The GUI thread fails inside a pop-up the worker carried to it (a picture
-// drawn inside the pop-up's loop): that call never returns now, so the
-// worker would wait for ever; the GUI thread ends the program itself.
-std::atomic<bool> picture_fails{true};
-Win_Result Failing_Picture(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
-  if (message == WM_TIMER && PopUp_Window() != nullptr && Win_Gui_Call_Running() == 1 && picture_fails.exchange(false))
-    Device_Call_Fails("cudaMalloc[picture]");
-  return Win_Default_Proc(window, message, wparam, lparam);
+// The worker's message, shown by the GUI thread, which fails while it
+// shows it (a picture drawn inside the message's loop): that call never
+// returns now, so the worker would wait for ever; the GUI thread ends the
+// program itself.
+int Message_Whose_Picture_Fails(const char* title, const char* caption, const char* text, short width,
+                                short height) {
+  if (Win_Is_Gui_Thread()) return PopUp_Message(title, caption, text, width, height);
+  (void)Win_Call_On_Gui([] { Device_Call_Fails("cudaMalloc[picture]"); });
+  return 0;
 }
 
-TEST(Fatal_Hooks_Death, TheGuiThreadFailingInsideTheFirstOnesPopUpEndsTheProgramItself) {
+TEST(Fatal_Hooks_Death, TheGuiThreadFailingInsideACallOfTheFirstOneEndsTheProgramItself) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         testkit::Hang_Watchdog();
-        hosttest::Headless_Main main(Failing_Picture);
-        if (!main.ok() || Win_Set_Timer(hwnd, 7, 10) == 0 || testkit::Popup_Player(nullptr) == nullptr)
-          std::_Exit(98);
+        hosttest::Headless_Main main;
+        if (!main.ok() || testkit::Popup_Player(nullptr) == nullptr) std::_Exit(98);
         User_Error_Fct = Main_Log_Sink;
         Main_Util_Hooks_Install();
+        Cuda_Fatal_Message = Message_Whose_Picture_Fails;
         Cuda_Fatal_End = End_Then_Tell;
         Util_Cuda_Crash = Save_Fails;
         std::thread([] { Device_Call_Fails("cudaMalloc[worker]"); }).detach();
