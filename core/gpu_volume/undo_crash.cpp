@@ -17,7 +17,7 @@
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
 #include "gpu/access/access_hold.h"
-#include "gpu/access/access_lock.h"
+#include "gpu/access/held_locks.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_library.h"
 #include "platform/device/device_runtime.h"
@@ -152,9 +152,10 @@ void Undo_Cuda_Crash() {
   Vorlan_2D* group = cuda_vars::Group();
   if (group == nullptr) return;
   std::uint32_t* flag = cuda_vars::Flag();
-  // The GUI thread, which must show the question, may be waiting for the GPU
-  // lock this failing thread holds: give every hold up first.
-  (void)Access_Cuda_Leave_All("Fct_Crash");
+  // The GUI thread, which must show the question, may be waiting for a lock
+  // this failing thread holds (the GPU lock, the dispatch mutex, the
+  // regions): give every hold up first.
+  (void)Held_Locks_Leave_All("Fct_Crash");
   Fct_Progress_Clear(3);
   const bool changed = flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_UNSAVED) != 0;
   const char* const choices[] = {"Try to save", "Do not save", nullptr};

@@ -10,10 +10,13 @@
 
 // The crash hook the host stores in Util_Cuda_Crash right after its main
 // window exists. [any thread: the one that hit the device failure] Gives up
-// the calling thread's holds of the GPU lock (the GUI thread may be waiting
-// for it), asks the question on the GUI thread (through the pop-up layer),
-// then saves inside "Critical_Region", having waited a bounded time for the
-// GPU lock to read the device's volumes.
+// the calling thread's holds of every lock the GUI thread may wait for
+// (gpu/access/held_locks.h: the fatal path has already left them), asks the
+// question on the GUI thread (through the pop-up layer), then saves inside
+// "Critical_Region", having waited a bounded time for the GPU lock to read
+// the device's volumes. What the save reports at the error level is queued
+// for the GUI thread, which shows it before the program ends
+// (Cuda_Fatal_End).
 void Undo_Cuda_Crash();
 
 // The question: 0 "Try to save", 1 "Do not save", -1 closed. The default

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/model/model_variables.h"
+#include "gpu/access/held_locks.h"
 #include "platform/os/os_thread.h"
 #include "plugin_api/names/system_host_names.h"
 #include "support/utilcore/messages.h"
@@ -92,6 +93,15 @@ int Core_Region::Leave(const char* name) {
   return 1;
 }
 
+int Core_Region::Leave_All() {
+  int* depth = Hold_Slot(this, false);
+  if (depth == nullptr || *depth <= 0) return 0;
+  const int left = *depth;
+  *depth = 0;
+  if (Os_Mutex* mutex = opened_.load(std::memory_order_acquire)) mutex->Unlock();
+  return left;
+}
+
 int Core_Region::Depth() const {
   const int* depth = Hold_Slot(this, false);
   return depth != nullptr ? *depth : 0;
@@ -114,8 +124,21 @@ Core_Region& Access_Region() {
   return region;
 }
 
-void Access_Create() { Access_Region().Create(); }
-void Access_Cleanup() { Access_Region().Cleanup(); }
+namespace {
+
+int Access_Held() { return Access_Depth() > 0 ? 1 : 0; }
+int Access_Leave_All() { return Access_Region().Leave_All(); }
+
+}  // namespace
+
+void Access_Create() {
+  Access_Region().Create();
+  (void)Held_Lock_Add(Held_Lock{"Critical_Region", Access_Held, Access_Leave_All});
+}
+void Access_Cleanup() {
+  Held_Lock_Remove(Access_Held);
+  Access_Region().Cleanup();
+}
 int Access_Init(const char* name) { return Access_Region().Enter(name); }
 int Access_End(const char* name) { return Access_Region().Leave(name); }
 int Access_Depth() { return Access_Region().Depth(); }

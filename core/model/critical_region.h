@@ -45,6 +45,9 @@ class Core_Region {
   int Leave(const char* name);
   // [any thread] How many times the calling thread holds the region.
   int Depth() const;
+  // [any thread, the fatal path only] Leaves every hold of the calling
+  // thread at once; answers how many there were.
+  int Leave_All();
   // [any thread] Name of the last caller that entered ("---" at first), copied.
   void Holder(char* out, unsigned size) const;
 
@@ -72,6 +75,9 @@ void Access_Cleanup();
 int Access_End(const char* name);
 // [any thread] The calling thread's hold count of "Critical_Region".
 int Access_Depth();
+// Access_Create adds "Critical_Region" to the locks a thread must not hold
+// while it waits for the GUI thread (gpu/access/held_locks.h), so the fatal
+// path leaves it; Access_Cleanup removes it.
 
 // Holds a Core_Region for a scope when it could be entered.
 class Region_Guard {

@@ -26,6 +26,14 @@ Os_Mutex& Undo_Mutex() {
   return mutex;
 }
 
+int Undo_Mutex_Held() { return Undo_Mutex().Owned_By_Caller(); }
+
+int Undo_Mutex_Leave_All() {
+  int left = 0;
+  while (Undo_Mutex().Owned_By_Caller() == 1 && Undo_Mutex().Unlock() == 1) ++left;
+  return left;
+}
+
 Undo_Lock::Undo_Lock() {
   held_ = Undo_Mutex().Lock(Timeout_Ms()) == 1;
   if (!held_) Error_Fct(nullptr, Level_Error, model_texts::Undo_Mutex_Deadlock);

@@ -14,6 +14,7 @@
 #include "core/model/module_tables.h"
 #include "core/model/undo_lock.h"
 #include "core/model/undo_pixel.h"
+#include "gpu/access/held_locks.h"
 #include "plugin_api/names/system_history_names.h"
 #include "support/utilcore/messages.h"
 
@@ -164,11 +165,15 @@ void Update_Ring() { Fct_Update(UPDATE_UNDO_RING, nullptr, nullptr, nullptr); }
 
 }  // namespace
 
-void Undo_Create() { Trace_Entry("Undo_Create"); }
+void Undo_Create() {
+  Trace_Entry("Undo_Create");
+  (void)Held_Lock_Add(Held_Lock{"Undo Mutex", Undo_Mutex_Held, Undo_Mutex_Leave_All});
+}
 
 void Undo_Cleanup() {
   Trace_Entry("Undo_Cleanup");
   Undo_Reset();
+  Held_Lock_Remove(Undo_Mutex_Held);
 }
 
 int Undo_Save_Command(std::uint8_t kind, void* payload, const char* format, ...) {

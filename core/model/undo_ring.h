@@ -46,9 +46,11 @@ struct Undo_Datas {
   void* payload;  // malloc'd, owned by the record
 };
 
-// [gui thread, start-up] Prepares the ring (the mutex always exists; kept for the host's order).
+// [gui thread, start-up] Prepares the ring (the mutex always exists; kept
+// for the host's order) and names the undo mutex among the locks a thread
+// must not hold while it waits for the GUI thread.
 void Undo_Create();
-// [gui thread, shutdown] Undo_Reset.
+// [gui thread, shutdown] Undo_Reset; the mutex is named no longer.
 void Undo_Cleanup();
 
 // [any thread] Saves a command of `kind` owning `payload` (malloc'd) with a

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "gpu/access/held_locks.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/util_hooks.h"
 
@@ -26,6 +27,8 @@ int Cuda_Fatal_Message_Default(const char*, const char*, const char* text, short
 }
 
 Cuda_Fatal_Message_Fct Cuda_Fatal_Message = Cuda_Fatal_Message_Default;
+Cuda_Fatal_Wait_Fct Cuda_Fatal_Wait = nullptr;
+Cuda_Fatal_End_Fct Cuda_Fatal_End = nullptr;
 
 void Cuda_Fatal_Text(char* out, unsigned size, cudaError_t error, const char* label, const char* file, int line) {
   if (out == nullptr || size == 0) return;
@@ -41,14 +44,23 @@ void Cuda_Fatal_Text(char* out, unsigned size, cudaError_t error, const char* la
 }
 
 void Cuda_Fatal_Error(cudaError_t error, const char* label, const char* file, int line) {
-  if (failing.exchange(true)) {
-    // Another thread is already ending the program.
-    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  const bool first = !failing.exchange(true);
+  // The message and the question are shown by the GUI thread, which may be
+  // waiting for a lock this thread holds (to draw, or to run a line): they
+  // all go before anything is shown. The same holds for a second failing
+  // thread, or the first could never show them.
+  (void)Held_Locks_Leave_All("Cuda_Fatal_Error");
+  if (!first) {
+    const Cuda_Fatal_Wait_Fct wait = Cuda_Fatal_Wait;
+    if (wait == nullptr || wait() != 1) {
+      for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
   }
   char text[Text_Size];
   Cuda_Fatal_Text(text, sizeof text, error, label, file, line);
   if (Cuda_Fatal_Message_Fct show = Cuda_Fatal_Message) (void)show("ERROR!", "CUDA Error", text, 550, 220);
   if (Util_Cuda_Crash_Fct save = Util_Cuda_Crash) save();
+  if (Cuda_Fatal_End_Fct end = Cuda_Fatal_End) end();
   std::fflush(nullptr);
   // No static destructors: other threads may still be using the device.
   std::_Exit(Cuda_Fatal_Exit_Code);

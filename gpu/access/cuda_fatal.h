@@ -14,13 +14,36 @@ extern Cuda_Fatal_Message_Fct Cuda_Fatal_Message;
 int Cuda_Fatal_Message_Default(const char* title, const char* caption, const char* text, short width,
                                short height);
 
+// What a thread that fails while another is already ending the program
+// does until the program ends. NULL (the default): nothing, the thread then
+// sleeps. The host's keeps the GUI thread running the calls other threads
+// carry to it, so that the first thread's message and question are shown,
+// and answers 1 when the GUI thread failed inside such a call, which then
+// never returns: this thread ends the program itself. 0: it sleeps.
+// [gui thread] to set; called from the failing thread, holding nothing.
+using Cuda_Fatal_Wait_Fct = int (*)();
+extern Cuda_Fatal_Wait_Fct Cuda_Fatal_Wait;
+
+// What the failing thread shows last, after the emergency save and before
+// the program ends: NULL (the default) nothing; the host's shows the error
+// boxes still waiting for the GUI thread (the save's own errors among
+// them) and waits until they are closed. [gui thread] to set; called from
+// the failing thread, holding nothing.
+using Cuda_Fatal_End_Fct = void (*)();
+extern Cuda_Fatal_End_Fct Cuda_Fatal_End;
+
 // Exit code of the process after a device failure.
 inline constexpr int Cuda_Fatal_Exit_Code = 3;
 
-// [any thread] Formats "Sorry, but I can not recover from this:" with the
-// error text, the step label, the source module and line into a bounded
-// 1,024-byte text, shows it, calls utilcore's Util_Cuda_Crash when set and
-// ends the process. Never returns. A second failing thread waits for the first.
+// [any thread] Leaves every lock the calling thread holds that the GUI
+// thread may wait for (Held_Locks_Leave_All: the thread that must show what
+// follows may be waiting for one of them), then formats "Sorry, but I can
+// not recover from this:" with the error text, the step label, the source
+// module and line into a bounded 1,024-byte text, shows it, calls
+// utilcore's Util_Cuda_Crash when set, then Cuda_Fatal_End, and ends the
+// process. Never returns. A second failing thread leaves its locks too and
+// then waits (Cuda_Fatal_Wait) for the first to end the program, or ends it
+// itself when the first one can no longer.
 [[noreturn]] void Cuda_Fatal_Error(cudaError_t error, const char* label, const char* file, int line);
 
 // [any thread] The text Cuda_Fatal_Error shows, into `out` (at most `size`

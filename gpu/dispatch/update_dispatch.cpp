@@ -20,6 +20,7 @@
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
+#include "gpu/access/held_locks.h"
 #include "gpu/dispatch/dispatch_stand_in.h"
 #include "gpu/dispatch/update_stages.h"
 #include "platform/device/device_runtime.h"
@@ -50,6 +51,26 @@ struct Run_Hold {
 // Per thread, not a cache: the run this thread is inside, set for the length
 // of the run.
 thread_local Run_Hold* this_run = nullptr;
+// Per thread, not a cache: whether this thread keeps the runs out through a
+// Cuda_Dispatch_Exclusive, set for the exclusion's life.
+thread_local bool this_exclusive = false;
+
+// The dispatch mutex as one of the locks the GUI thread may wait for (a
+// line it runs dispatches): held by this thread's run or exclusion.
+int Dispatch_Held() { return (this_run != nullptr && this_run->lock.owns_lock()) || this_exclusive ? 1 : 0; }
+int Dispatch_Leave_All() {
+  int left = 0;
+  if (this_run != nullptr && this_run->lock.owns_lock()) {
+    this_run->lock.unlock();
+    ++left;
+  }
+  if (this_exclusive) {
+    this_exclusive = false;
+    dispatch_mutex.unlock();
+    ++left;
+  }
+  return left;
+}
 // The stage table, apart: stages may look at it during a run.
 std::mutex table_mutex;
 
@@ -307,10 +328,13 @@ Cuda_Dispatch_Exclusive::Cuda_Dispatch_Exclusive() {
   if (this_run != nullptr && this_run->lock.owns_lock()) return;
   dispatch_mutex.lock();
   locked_ = true;
+  this_exclusive = true;
 }
 
 Cuda_Dispatch_Exclusive::~Cuda_Dispatch_Exclusive() {
-  if (locked_) dispatch_mutex.unlock();
+  if (!locked_ || !this_exclusive) return;
+  this_exclusive = false;
+  dispatch_mutex.unlock();
 }
 
 int Cuda_Undo_Catch_Up(Dispatch_Word word) {
@@ -338,9 +362,13 @@ int Cuda_Undo_Catch_Up(Dispatch_Word word) {
   return done;
 }
 
-void Cuda_Dispatch_Attach() { Undo_Gpu_Dispatch_Install(Cuda_Undo_Catch_Up); }
+void Cuda_Dispatch_Attach() {
+  Undo_Gpu_Dispatch_Install(Cuda_Undo_Catch_Up);
+  (void)Held_Lock_Add(Held_Lock{kLockName, Dispatch_Held, Dispatch_Leave_All});
+}
 
 void Cuda_Dispatch_Detach() {
+  Held_Lock_Remove(Dispatch_Held);
   if (Undo_Gpu_Dispatch_Get() == Cuda_Undo_Catch_Up) Undo_Gpu_Dispatch_Install(nullptr);
 }
 

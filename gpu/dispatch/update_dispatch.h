@@ -59,8 +59,10 @@ void Cuda_Update_DB_Frames(Update_Word word);
 
 // [gui thread, start-up and shutdown] Ties the pipeline into the layers
 // below that call it without linking it: the undo module's GPU catch-up
-// (Cuda_Undo_Catch_Up) after an undo or a redo. Detach unties it before the
-// library goes.
+// (Cuda_Undo_Catch_Up) after an undo or a redo, and the dispatch mutex among
+// the locks a thread must not hold while it waits for the GUI thread
+// (gpu/access/held_locks.h: the fatal path leaves it). Detach unties both
+// before the library goes.
 void Cuda_Dispatch_Attach();
 void Cuda_Dispatch_Detach();
 

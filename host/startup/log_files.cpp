@@ -45,7 +45,10 @@ void Report_Dir_Failure(const std::string& folder) {
   if (Dir_Failure_Shown.exchange(true)) return;
   char text[Util_Path_Max + 128];
   std::snprintf(text, sizeof text, startup_texts::Unable_To_Create_Directory, folder.c_str());
-  Main_Show_Box(Win_Get_Active_Window(), text, startup_texts::Error_Writing_To_Scratch_Dir, MB_OK | MB_ICONERROR);
+  // Met while a line is written, inside the lock every thread's lines wait
+  // for: a box shown here would keep them, and the GUI thread's drawing
+  // behind them, for as long as it is open.
+  Main_Queue_Box(Win_Get_Active_Window(), text, startup_texts::Error_Writing_To_Scratch_Dir, MB_OK | MB_ICONERROR);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/model/model_variables.h"
+#include "gpu/access/held_locks.h"
 #include "host/startup/log_files.h"
 #include "host/startup/startup_texts.h"
 #include "platform/window/win_dialogs.h"
@@ -42,6 +43,12 @@ std::deque<Pending_Box> Boxes;
 Model_Variable Lock_Focus(var_names::INTERFACE_LOCK_FOCUS);
 
 bool Layer_Open() { return Win_Backend_Name()[0] != '\0'; }
+
+// A box runs a modal loop on the GUI thread. Not while the GUI thread
+// holds a lock another thread may be waiting for (a GPU step of a worker,
+// whose own box may be what the loop has to show): such a box waits in the
+// queue for the next drain that holds none.
+bool May_Show_Here() { return Held_Lock_Any() == nullptr; }
 
 void Stamp(char* out, std::size_t size, const char* format) {
   std::time_t now = std::time(nullptr);
@@ -142,6 +149,13 @@ int Box_Now(Win_Handle owner, const char* text, const char* caption, unsigned fl
 
 int Query(Win_Handle owner, const char* plain) {
   if (!Layer_Open()) return 0;
+  // A question waits for the GUI thread: a thread holding a lock that
+  // thread may wait for would wait for ever. It counts as No, as a
+  // question nobody can answer.
+  if (const char* lock = Held_Lock_Any()) {
+    Error_Fct(hwnd, Level_Warning, startup_texts::Query_Not_Asked_Inside, lock, plain);
+    return 0;
+  }
   int answer = 0;
   std::string text = plain;
   if (!Win_Call_On_Gui([&] { answer = Box_Now(owner, text.c_str(), Prog_Name, MB_YESNO | MB_ICONQUESTION); }))
@@ -151,19 +165,25 @@ int Query(Win_Handle owner, const char* plain) {
 
 }  // namespace
 
-int Main_Show_Box(Win_Handle owner, const char* text, const char* caption, unsigned flags) {
+void Main_Queue_Box(Win_Handle owner, const char* text, const char* caption, unsigned flags) {
   if (text == nullptr) text = "";
   if (caption == nullptr) caption = "";
   if (!Layer_Open()) {
     std::fprintf(stderr, "%s%s%s\n", caption, caption[0] ? ": " : "", text);
-    return IDOK;
+    return;
   }
-  if (Win_Is_Gui_Thread()) return Box_Now(owner, text, caption, flags);
   {
     std::lock_guard<std::mutex> lock(Boxes_Mutex);
     Boxes.push_back({owner, text, caption, flags});
   }
   Post_Wake(owner);
+}
+
+int Main_Show_Box(Win_Handle owner, const char* text, const char* caption, unsigned flags) {
+  if (text == nullptr) text = "";
+  if (caption == nullptr) caption = "";
+  if (Layer_Open() && Win_Is_Gui_Thread() && May_Show_Here()) return Box_Now(owner, text, caption, flags);
+  Main_Queue_Box(owner, text, caption, flags);
   return IDOK;
 }
 
@@ -246,7 +266,7 @@ int Main_Log_Sink(Win_Handle window, int level, const char* text) {
 }
 
 void Main_Log_Drain() {
-  for (;;) {
+  while (May_Show_Here()) {
     Pending_Box box;
     {
       std::lock_guard<std::mutex> lock(Boxes_Mutex);

@@ -27,13 +27,21 @@ const Log_Text_Hooks& Main_Log_Text_Hooks();
 int Main_Log_Sink(Win_Handle window, int level, const char* text);
 
 // [gui thread] WM_USER+1: shows the queued boxes and writes every ready ring
-// line to the text window.
+// line to the text window. The boxes stay queued while the GUI thread
+// holds a lock another thread may wait for (gpu/access/held_locks.h).
 void Main_Log_Drain();
 
 // [any thread] A message box on the GUI thread: shown at once there, queued
 // from a worker (answer IDOK then). Without a window layer the plain text
-// goes to standard error. Answers the box's answer.
+// goes to standard error. Answers the box's answer. A box runs a modal
+// loop: the GUI thread queues it too while it holds a lock another thread
+// may wait for (the next drain outside it shows it), and a query asked by
+// a thread holding one is not asked (No).
 int Main_Show_Box(Win_Handle owner, const char* text, const char* caption, unsigned flags);
+
+// [any thread] Queues the box for the next drain, never shows it at once:
+// for a caller inside a lock of the log itself.
+void Main_Queue_Box(Win_Handle owner, const char* text, const char* caption, unsigned flags);
 
 // [any thread] The console is standard output; every console line is flushed
 // at once. 1 when standard output is usable.

@@ -187,5 +187,6 @@ inline constexpr char Console_Over[] = "OVER:   ";
 inline constexpr char Trace_Over[] = "OVER: ";
 inline constexpr char Line_Trace[] = "TRACE:   ";
 inline constexpr char Errlog_Header[] = "\n======== %s %s =====(%s)========\n";
+inline constexpr char Query_Not_Asked_Inside[] = "Not asked inside the %s lock (taken as No): %s";
 
 }  // namespace startup_texts

@@ -7,6 +7,7 @@
 #include "core/services/library_version.h"
 #include "core/services/progress_strip.h"
 #include "gpu/access/cuda_fatal.h"
+#include "host/startup/fatal_hooks.h"
 #include "imgconv/core/convert_lib.h"
 #include "panels/settings/config_window.h"
 #include "platform/os/os_places.h"
@@ -72,4 +73,6 @@ void Main_Util_Hooks_Install() {
   Util_Progress_Inc = Fct_Progress_Inc;
   Util_Progress_PingPong = Fct_Progress_PingPong;
   Cuda_Fatal_Message = PopUp_Message;
+  Cuda_Fatal_Wait = Main_Fatal_Wait;
+  Cuda_Fatal_End = Main_Fatal_End;
 }

@@ -29,6 +29,7 @@ void Main_Banner(const char* title);
 // when `with_core` is set.
 void Main_Trace_Library_Banners(bool with_core);
 
-// [gui thread] Points utilcore's progress hooks at the core's progress strip
-// and the GPU layer's fatal message at the widget kit's pop-up.
+// [gui thread] Points utilcore's progress hooks at the core's progress strip,
+// the GPU layer's fatal message at the widget kit's pop-up, and its wait of
+// a second failing thread and its last step at the host's (fatal_hooks.h).
 void Main_Util_Hooks_Install();

@@ -126,6 +126,7 @@ struct Win_Global {
   std::unique_ptr<Win_Backend> backend;
 
   // GUI thread only.
+  int calls_running = 0;  // calls of other threads running now, nested
   std::map<std::string, std::unique_ptr<Win_Class_Record>> classes;
   std::vector<Os_Window*> all;  // creation order
   std::vector<Os_Window*> top;  // top-level windows, top first

@@ -74,6 +74,9 @@ int Win_Modal_Loop_Of(Win_Handle window, const std::function<bool()>& finished);
 int Win_Call_On_Gui(const std::function<void()>& call);
 // [any thread] Calls of other threads waiting for the GUI thread to run them.
 std::size_t Win_Gui_Calls_Waiting();
+// [gui thread] 1 while a call another thread carried here runs on this
+// thread (its caller waits for it to return), 0 otherwise and elsewhere.
+int Win_Gui_Call_Running();
 
 // [any thread] Changes the queue's capacity (at least 1); answers the old one.
 std::size_t Win_Queue_Set_Limit(std::size_t limit);

@@ -174,6 +174,8 @@ int Win_Call_On_Gui(const std::function<void()>& call) {
   return item.ran ? 1 : 0;
 }
 
+int Win_Gui_Call_Running() { return Win_Is_Gui_Thread() && Win_G().calls_running > 0 ? 1 : 0; }
+
 std::size_t Win_Gui_Calls_Waiting() {
   Win_Global& g = Win_G();
   const std::lock_guard<std::mutex> lock(g.m);
@@ -197,7 +199,9 @@ void Win_Run_Gui_Calls() {
       item = g.calls.front();
       g.calls.pop_front();
     }
+    ++g.calls_running;
     (*item->call)();
+    --g.calls_running;
     {
       std::lock_guard<std::mutex> lock(g.m);
       item->ran = true;

@@ -5,12 +5,18 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/model/critical_region.h"
+#include "core/model/undo_lock.h"
+#include "core/model/undo_ring.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "host/startup/host_runtime.h"
 #include "host/startup/log_sink.h"
 #include "host_test_support.h"
@@ -183,6 +189,66 @@ TEST_F(Log_Sink_Test, QueryFromAWorkerIsAskedOnTheGuiThread) {
   EXPECT_EQ(boxes[0].caption, "vorlan_main");
   EXPECT_EQ(boxes[0].flags, MB_YESNO | MB_ICONQUESTION);
   EXPECT_EQ(Main_Log_Sink(hwnd, Level_Query, "again?"), 0);  // headless answer: No
+}
+
+// A box shown on the GUI thread runs a modal loop; inside a lock another
+// thread may be waiting for (each kind the fatal path leaves), that thread
+// (a GPU step whose own box is what the loop has to show) and the GUI
+// thread would wait for each other. The box waits in the queue instead,
+// also at a drain inside the lock, and the first drain outside it shows it;
+// a question asked inside the lock is not asked, and counts as No.
+TEST_F(Log_Sink_Test, InsideALockTheGuiThreadQueuesItsBoxesAndAsksNothing) {
+  Undo_Create();
+  Cuda_Dispatch_Attach();
+  struct Case {
+    const char* lock;
+    std::function<void(const std::function<void()>&)> inside;
+  };
+  const Case cases[] = {
+      {"GPU",
+       [](const std::function<void()>& body) {
+         const Access_Cuda_Hold hold("Log_Sink_Test");
+         body();
+       }},
+      {"Critical_Region",
+       [](const std::function<void()>& body) {
+         const Access_Guard region("Log_Sink_Test");
+         ASSERT_TRUE(region);
+         body();
+       }},
+      {"Undo Mutex",
+       [](const std::function<void()>& body) {
+         const Undo_Lock lock;
+         ASSERT_TRUE(lock.owns());
+         body();
+       }},
+      {"Thread_Dispatch",
+       [](const std::function<void()>& body) {
+         const Cuda_Dispatch_Exclusive runs_out;
+         body();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lock);
+    const std::size_t before = Win_Dialog_History().size();
+    Shown.clear();
+    c.inside([] {
+      EXPECT_EQ(Main_Log_Sink(hwnd, Level_Error, "failed inside"), 1);
+      Main_Log_Drain();
+      EXPECT_EQ(Main_Log_Sink(hwnd, Level_Query, "Go on?"), 0);
+    });
+    EXPECT_EQ(Win_Dialog_History().size(), before);
+    EXPECT_EQ(Shown, std::vector<std::string>{std::string("Not asked inside the ") + c.lock +
+                                              " lock (taken as No): Go on?"});
+    Win_Dialog_Queue_Box_Answer(IDOK);
+    Main_Log_Drain();
+    const auto boxes = Win_Dialog_History();
+    ASSERT_EQ(boxes.size(), before + 1);
+    EXPECT_EQ(boxes.back().text, "failed inside");
+    EXPECT_EQ(boxes.back().flags, MB_OK | MB_ICONERROR);
+  }
+  Cuda_Dispatch_Detach();
+  Undo_Cleanup();
 }
 
 }  // namespace

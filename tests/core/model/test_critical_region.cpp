@@ -69,6 +69,27 @@ TEST_F(Region, AnInnerLeaveKeepsTheRegionHeld) {
             1);
 }
 
+// The fatal path leaves every hold of its thread at once (the scopes that
+// took them never end): another thread enters at once, and the thread's
+// next entry takes the region again instead of only counting.
+TEST_F(Region, LeaveAllLeavesEveryHoldOfTheThreadAtOnce) {
+  ASSERT_EQ(Access_Init("outer"), 1);
+  ASSERT_EQ(Access_Init("inner"), 1);
+  EXPECT_EQ(Access_Region().Leave_All(), 2);
+  EXPECT_EQ(Access_Depth(), 0);
+  EXPECT_EQ(Access_Region().Leave_All(), 0);
+  EXPECT_EQ(On_Other_Thread([] {
+              const int got = Access_Init("other");
+              if (got == 1) Access_End("other");
+              return got;
+            }),
+            1);
+  ASSERT_EQ(Access_Init("again"), 1);
+  testkit::Capture_Sink sink;
+  EXPECT_EQ(On_Other_Thread([] { return Access_Init("kept out"); }), 0);
+  EXPECT_EQ(Access_End("again"), 1);
+}
+
 TEST_F(Region, TimeOutReportsBothNamesAndFails) {
   ASSERT_EQ(Access_Init("Database_2D_File_Add"), 1);
   testkit::Capture_Sink sink;

@@ -199,6 +199,24 @@ TEST_F(Undo_Ring, ClosedFileDropsPixelCommandsEvenWhileTheMutexIsBusy) {
   EXPECT_EQ(Undo_State().held, 1);
 }
 
+// The fatal path leaves every hold of the undo mutex its thread has (the
+// scopes that took them never end): another thread takes it at once.
+TEST_F(Undo_Ring, LeaveAllGivesTheMutexUpAtOnce) {
+  ASSERT_EQ(Undo_Mutex().Lock(Os_Infinite), 1);
+  ASSERT_EQ(Undo_Mutex().Lock(Os_Infinite), 1);
+  EXPECT_EQ(Undo_Mutex_Held(), 1);
+  EXPECT_EQ(Undo_Mutex_Leave_All(), 2);
+  EXPECT_EQ(Undo_Mutex_Held(), 0);
+  EXPECT_EQ(Undo_Mutex_Leave_All(), 0);
+  int taken = 0;
+  std::thread other([&] {
+    taken = Undo_Mutex().Lock(0);
+    if (taken == 1) Undo_Mutex().Unlock();
+  });
+  other.join();
+  EXPECT_EQ(taken, 1);
+}
+
 TEST_F(Undo_Ring, StoolListsNewestFirst) {
   testkit::Capture_Sink sink;
   Save_Plain("old");

@@ -53,8 +53,8 @@ class Demo_Test : public ::testing::Test {
   }
 
   // Starts the program on the user folder of Start_Demo (again, after a
-  // Stop) and waits for "Window 1" and its inner window; the series is
-  // being read.
+  // Stop), with env_ added to its environment, and waits for "Window 1"
+  // and its inner window; the series is being read.
   void Start_Program() {
     std::vector<std::string> env{home_};
     env.insert(env.end(), env_.begin(), env_.end());
@@ -160,13 +160,18 @@ class Demo_Test : public ::testing::Test {
     (void)Shown(question, shot, [](const Picture& p) { return p.width > 0; });
     return question;
   }
+  // Clicks button `i` of the `n` buttons of the pop-up `box`: side by side
+  // along its bottom, 6 pixels in, 3 apart.
+  void Press_Choice(Window box, int i, int n) {
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    ASSERT_TRUE(session_.Geometry(box, &bx, &by, &bw, &bh));
+    const int width = (bw - 3 * n - 9) / n;
+    session_.Click(bx + 6 + i * (width + 3) + width / 2, by + bh - 1 - (6 + 13));
+  }
   // Presses "Go ahead" on the question `question` and waits for the saved
   // set read and its volume built.
   void Load_Saved_Set(Window question) {
-    int qx = 0, qy = 0, qw = 0, qh = 0;
-    ASSERT_TRUE(session_.Geometry(question, &qx, &qy, &qw, &qh));
-    // Two buttons side by side along the bottom, 6 pixels in: "Go ahead" first.
-    session_.Click(qx + 6 + (qw - 15) / 4, qy + qh - 1 - (6 + 13));
+    ASSERT_NO_FATAL_FAILURE(Press_Choice(question, 0, 2));
     ASSERT_TRUE(Wait_For([&] { return Log_Count("Loaded from saved files") > 0; }, 120)) << Log();
     ASSERT_TRUE(Wait_Volume_Built(Log_Path())) << Log();
   }
