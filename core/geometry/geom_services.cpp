@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/geometry/database_3d.h"
 #include "core/geometry/dda_grid.h"
 #include "core/geometry/gems.h"
 #include "core/geometry/geom_3d.h"
@@ -125,6 +126,16 @@ void Geom_Links_2D_Cut() {
       geometry->Link_Other = nullptr;
     }
     Iterator_End(slot);
+  }
+  // The GPU surface's file names its group and the group's first record:
+  // a geometry made from it before the load ties it to the group made
+  // again would take them over after they are freed.
+  Database_3D_Store& store = Model_3D_Store();
+  for (std::uint32_t i = 0; store.tag_pt != nullptr && i < store.tag_nb; ++i) {
+    if (Vorlan_3D_File* file = store.tag_pt[i]) {
+      file->Link_2D = nullptr;
+      file->Source_Record = nullptr;
+    }
   }
   const Point_List list = Point_List_Get();
   if (!list || *list.pt == nullptr) return;

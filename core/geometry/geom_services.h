@@ -29,8 +29,9 @@ Vorlan_3D_Geom* Fct_Geom_Match_Name(const char* name);
 // current positions the base positions and drop the displacements. 1.
 int Fct_Geom_BurnIn(const char* pattern);
 
-// Clears the 2D links of every geometry of the 3D tree and the frame and
-// owner of every user point, before the 2D tree is freed (called by
+// Clears the 2D links of every geometry of the 3D tree and of the surface
+// files made from labels, and the frame and owner of every user point,
+// before the 2D tree is freed (called by
 // Database_Geom_Cleanup).
 void Geom_Links_2D_Cut();
 

@@ -1,6 +1,6 @@
 // The 3D database: adding a geometry file, rebuilding from the geometry
-// files then the label files, refusing to wipe edits, the dump and the
-// update walk.
+// files then the label files, the links into the 2D tree cut before it
+// goes, refusing to wipe edits, the dump and the update walk.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include "../model/model_world.h"
 #include "core/geometry/database_3d.h"
 #include "core/geometry/geom_3d.h"
+#include "core/geometry/geom_services.h"
 #include "core/model/broadcast.h"
 #include "core/model/change_words.h"
 #include "core/model/database.h"
@@ -113,6 +114,26 @@ TEST_F(Database3D, RebuildTakesTheGeometryFilesThenTheLabelFiles) {
   EXPECT_EQ(world.flag_update & 0x40040000404ull, 0x40040000404ull);
   EXPECT_EQ(Update_Word{world.flag_update} & UPDATE_SELECTION_3D, UPDATE_SELECTION_3D);
   EXPECT_FALSE(Update_Word{world.flag_update}.Meets(UPDATE_2D));
+}
+
+// The 2D tree is about to go: neither the geometries nor the GPU surface's
+// file keep naming its group, so a geometry made from the file before the
+// load ties it to the group made again names none.
+TEST_F(Database3D, CuttingThe2DLinksLeavesTheSurfaceFileNamingNoGroup) {
+  Vorlan_3D_File* const surface = Make("Module Cuda\\demo", 1);
+  alignas(Vorlan_2D) static unsigned char group[sizeof(Vorlan_2D)];  // only its address is kept
+  static int record = 0;
+  surface->Link_2D = reinterpret_cast<Vorlan_2D*>(group);
+  surface->Source_Record = &record;
+  ASSERT_EQ(Model_3D_Store().Tag_Append(surface, "tags"), 1);
+  ASSERT_EQ(Database_3D_Tree_Generate(), 1);
+  ASSERT_EQ(Geom(0)->Link_2D, surface->Link_2D);
+  Geom_Links_2D_Cut();
+  EXPECT_EQ(Geom(0)->Link_2D, nullptr);
+  EXPECT_EQ(surface->Link_2D, nullptr);
+  EXPECT_EQ(surface->Source_Record, nullptr);
+  ASSERT_EQ(Database_3D_Tree_Generate(), 1);
+  EXPECT_EQ(Geom(0)->Link_2D, nullptr);
 }
 
 // Whatever storage the $DB_3D_* names lead to, the database builds from the
