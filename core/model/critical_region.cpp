@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/model/model_variables.h"
-#include "gpu/access/held_locks.h"
+#include "support/utilcore/held_lock_table.h"
 #include "platform/os/os_thread.h"
 #include "plugin_api/names/system_host_names.h"
 #include "support/utilcore/messages.h"

@@ -76,8 +76,8 @@ int Access_End(const char* name);
 // [any thread] The calling thread's hold count of "Critical_Region".
 int Access_Depth();
 // Access_Create adds "Critical_Region" to the locks a thread must not hold
-// while it waits for the GUI thread (gpu/access/held_locks.h), so the fatal
-// path leaves it; Access_Cleanup removes it.
+// while it waits for the GUI thread (support/utilcore/held_lock_table.h),
+// so the fatal path leaves it; Access_Cleanup removes it.
 
 // Holds a Core_Region for a scope when it could be entered.
 class Region_Guard {

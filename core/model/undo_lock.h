@@ -12,7 +12,8 @@ int Undo_Mutex_Held();
 // [any thread, the fatal path only] Leaves every hold of the calling thread
 // at once; answers how many there were. Undo_Create adds the mutex to the
 // locks a thread must not hold while it waits for the GUI thread
-// (gpu/access/held_locks.h) with these two; Undo_Cleanup removes it.
+// (support/utilcore/held_lock_table.h) with these two; Undo_Cleanup
+// removes it.
 int Undo_Mutex_Leave_All();
 
 // Holds the undo mutex for a scope when it could be taken.

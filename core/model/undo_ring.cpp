@@ -14,7 +14,7 @@
 #include "core/model/module_tables.h"
 #include "core/model/undo_lock.h"
 #include "core/model/undo_pixel.h"
-#include "gpu/access/held_locks.h"
+#include "support/utilcore/held_lock_table.h"
 #include "plugin_api/names/system_history_names.h"
 #include "support/utilcore/messages.h"
 
