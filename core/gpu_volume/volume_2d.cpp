@@ -213,6 +213,7 @@ void Cuda_Volume_Frame_Setup(Vorlan_2D_Frame* frame) {
 void Gpu_Volume_Attach() {
   Model_Gpu_Hooks hooks;
   hooks.frame_setup = Cuda_Volume_Frame_Setup;
+  hooks.group_slot = cuda_vars::Group_Slot;
   Model_Gpu_Attach(hooks);
   Undo_Appliers appliers;
   appliers.voxel_tag = Undo_Voxel_UndoRedo_TAG;

@@ -7,21 +7,25 @@
 #include "core/model/flag_words.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
+#include "core/model/model_attach.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/model/tree_2d.h"
 #include "core/model/window_record.h"
-#include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_pointer_names.h"
 
 namespace {
 
 constexpr char Walk_Name[] = "Gpu_Slices_Carried::Follow_Group";
 
-// Bound by name, as the model binds every module's variable (the typed
-// handles of core/gpu_volume sit above the model).
 Model_Variable g_frame_cur(var_names::FRAME_CUR);
-Model_Variable g_cuda_group(var_names::CUDA_GROUP);
+
+// The GPU area's typed handle of $CUDA_GROUP, through the hook it installs
+// (it sits above the model); NULL without it.
+Vorlan_2D** Group_Slot() {
+  Vorlan_2D** (*const slot)() = Model_Gpu().group_slot;
+  return slot != nullptr ? slot() : nullptr;
+}
 
 Vorlan_2D** Frames_Shown() {
   auto*** held = g_frame_cur.As<Vorlan_2D**>();
@@ -65,7 +69,7 @@ Gpu_Slices_Carried::Gpu_Slices_Carried(Vorlan_2D* root) {
   }
   for (Vorlan_2D* volume : volumes_) (void)root->Child_Remove(volume);
 
-  Vorlan_2D** group_slot = g_cuda_group.As<Vorlan_2D*>();
+  Vorlan_2D** group_slot = Group_Slot();
   if (group_slot == nullptr) return;
   // It keeps naming the old node until the new one is known: a dispatch
   // that found no group meanwhile (another thread's) would free the volume.
@@ -104,7 +108,7 @@ void Gpu_Slices_Carried::Attach(Vorlan_2D* root) {
 }
 
 void Gpu_Slices_Carried::Follow_Group(Vorlan_2D* root) {
-  Vorlan_2D** group_slot = g_cuda_group.As<Vorlan_2D*>();
+  Vorlan_2D** group_slot = Group_Slot();
   if (group_slot == nullptr || !group_named_) return;
   // The old node is freed: the group is the new one, or none.
   Vorlan_2D* group = nullptr;

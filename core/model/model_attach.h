@@ -37,6 +37,10 @@ struct Model_View_Hooks {
 struct Model_Gpu_Hooks {
   // A frame of the GPU volume registers: its access functions.
   void (*frame_setup)(Vorlan_2D_Frame* frame) = nullptr;
+  // The slot of the GPU volume's group ($CUDA_GROUP, the GPU area's typed
+  // handle), NULL while it is not bound: a rebuild of the tree follows the
+  // group to the node made of the same frames.
+  Vorlan_2D** (*group_slot)() = nullptr;
 };
 
 // The 3D side (core/geometry).

@@ -354,27 +354,28 @@ int Load_Cuda_Geom(Vorlan_2D* group) {
 
 namespace {
 
+// `work` for `group` now on the GUI thread (or without a window layer);
+// elsewhere `pending` keeps the group's UID for the next load stage run
+// there (Cuda_Load_Geom_Settle).
+template <typename Work>
+void On_Gui_Or_Pending(std::atomic<std::uint32_t>& pending, Vorlan_2D* group, Work work) {
+  if (Win_Is_Gui_Thread() || Win_Backend_Name()[0] == '\0') {
+    pending = 0;
+    work(group);
+  } else {
+    pending = group->UID_Get();
+  }
+}
+
 // The geometry of `group` on the GUI thread, now or at the next load stage
 // run there.
 void Geom_For(Vorlan_2D* group) {
-  if (Win_Is_Gui_Thread() || Win_Backend_Name()[0] == '\0') {
-    geom_pending = 0;
-    (void)Load_Cuda_Geom(group);
-  } else {
-    geom_pending = group->UID_Get();
-  }
+  On_Gui_Or_Pending(geom_pending, group, [](Vorlan_2D* g) { (void)Load_Cuda_Geom(g); });
 }
 
 // The GPU surface's file names `group`, on the GUI thread now or at the next
 // load stage run there.
-void Tie_For(Vorlan_2D* group) {
-  if (Win_Is_Gui_Thread() || Win_Backend_Name()[0] == '\0') {
-    tie_pending = 0;
-    Tie_Surface_File(group);
-  } else {
-    tie_pending = group->UID_Get();
-  }
-}
+void Tie_For(Vorlan_2D* group) { On_Gui_Or_Pending(tie_pending, group, Tie_Surface_File); }
 
 // `group`, made again of the frames of the group loaded last, takes the
 // device volume over as it is: labels, strokes and grey edits stay, and so

@@ -51,18 +51,21 @@ bool Group_Set() {
 
 bool Preview_On() { return cuda_vars::preview_mode.Load(0) != 0; }
 
-bool Pipeline_Busy(const char* caller) {
+namespace {
+
+// Whether the pipeline's flag word holds any of `bits`, read under the GPU
+// lock.
+bool Flag_Meets(const char* caller, Cuda_Flag_Word bits) {
   Access_Cuda_Hold gpu_hold(caller);
   const std::uint32_t* flag = cuda_vars::flag.Get();
-  const bool busy = flag != nullptr && (Shared_Load(flag) & (CUDA_FLAG_VBO_SURFACE | CUDA_FLAG_DISPATCH)) != 0;
-  return busy;
+  return flag != nullptr && Cuda_Flag_Word(Shared_Load(flag)).Meets(bits);
 }
 
-bool Dispatch_Running(const char* caller) {
-  Access_Cuda_Hold gpu_hold(caller);
-  const std::uint32_t* flag = cuda_vars::flag.Get();
-  return flag != nullptr && Cuda_Flag_Word(Shared_Load(flag)).Meets(CUDA_FLAG_DISPATCH);
-}
+}  // namespace
+
+bool Pipeline_Busy(const char* caller) { return Flag_Meets(caller, CUDA_FLAG_VBO_SURFACE | CUDA_FLAG_DISPATCH); }
+
+bool Dispatch_Running(const char* caller) { return Flag_Meets(caller, CUDA_FLAG_DISPATCH); }
 
 bool Ready(Workers& self, int index, std::uint32_t work, bool busy, const char* caller) {
   const std::uint64_t epoch = self.Epoch();

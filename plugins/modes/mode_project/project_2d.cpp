@@ -33,10 +33,10 @@ constexpr Redraw_Word Draw_Bit = DRAW_3D_LAST_PASS;
 constexpr std::uint8_t Mark = 0x08;
 
 Model_Variable v_brush_cur(var_names::BRUSH_CUR);
+Model_Variable v_brush_size(var_names::BRUSH_SIZE);
 
 // A 2D stroke painted a disc since its press. [gui thread]
 bool stroke_painted = false;
-Model_Variable v_brush_size(var_names::BRUSH_SIZE);
 
 // The GPU volume's size from the group's host copy record; false without one.
 bool Volume_Size(int* res) {

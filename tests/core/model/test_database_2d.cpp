@@ -16,6 +16,7 @@
 #include "core/model/database.h"
 #include "core/model/database_store.h"
 #include "core/model/flag_words.h"
+#include "core/model/model_attach.h"
 #include "core/model/tree_common.h"
 #include "model_world.h"
 #include "tests/testkit/capture_sink.h"
@@ -180,8 +181,15 @@ enum class Gpu_Change { Add_File, Offset, Close_Other, Close_Volume };
 void Gpu_Volume_Way(Gpu_Change change) {
   Model_World world;
   world.builders[0] = Series_By_File_Insert;
-  Vorlan_2D* cuda_group = nullptr;
-  world.vars.Add("$CUDA_GROUP", &cuda_group);
+  // The GPU area's handle of the group, as it installs it.
+  static Vorlan_2D* cuda_group;
+  cuda_group = nullptr;
+  Model_Gpu_Hooks gpu;
+  gpu.group_slot = [] { return &cuda_group; };
+  Model_Gpu_Attach(gpu);
+  struct Detach {
+    ~Detach() { Model_Gpu_Attach(Model_Gpu_Hooks{}); }
+  } detach;
   Vorlan_Window w0, w1, w2, w3;
   const std::uint16_t modes[4] = {WINDOW_MODE_3D, WINDOW_MODE_ONE, WINDOW_MODE_ALL, WINDOW_MODE_ONE};
   Vorlan_Window* windows[4] = {&w0, &w1, &w2, &w3};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "core/model/window_record.h"
 #include "vr/modes/common/vr_worker_steps.h"
@@ -20,17 +19,16 @@ Brush_Kind Kind_Of(std::uint8_t kind) { return kind == 2 ? Brush_Kind::Restore :
 }  // namespace
 
 bool Stroke_Path::Run(Stroke_Queue& marks, const Window_Record* view, Stroke_Steps& steps) {
-  std::vector<Stroke_Mark> front;
-  marks.Peek(&front, Batch);
+  marks.Peek(&front_, Batch);
   int done = 0;
-  for (const Stroke_Mark& m : front) {
+  for (const Stroke_Mark& m : front_) {
     if (!Mark(m, view, steps)) break;
     ++done;
     front_started_ = false;
     front_done_ = 0;
   }
   marks.Pop(done);
-  return done == int(front.size());
+  return done == int(front_.size());
 }
 
 bool Stroke_Path::Mark(const Stroke_Mark& m, const Window_Record* view, Stroke_Steps& steps) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "support/utilcore/matrix4x4.h"
 #include "vr/modes/common/vr_stroke_queue.h"
@@ -73,6 +74,9 @@ class Stroke_Path {
   // The front mark's progress: its start acted on, its brushes applied.
   bool front_started_ = false;
   int front_done_ = 0;
+  // The marks of this pass, copied from the queue: kept so that a pass,
+  // which comes every few milliseconds, allocates nothing.
+  std::vector<Stroke_Mark> front_;
 };
 
 }  // namespace vr_scene
