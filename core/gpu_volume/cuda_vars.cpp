@@ -56,6 +56,23 @@ float* Wrk_Max() { return wrk_max.Get(); }
 float* Edit_Radius() { return edit_radius.Get(); }
 float* Edit_Pressure() { return edit_pressure.Get(); }
 float* Edit_Speed() { return edit_speed.Get(); }
+Edit_Brush Edit_Brush_Now() {
+  Edit_Brush b;
+  b.mode = std::uint16_t(edit_mode.Load(0) & ~Edit_Mode_Stroke_Bits);
+  b.shape = edit_shape.Load(0);
+  b.speed = edit_speed.Load(0.0f);
+  b.pressure = edit_pressure.Load(0.0f);
+  if (const Point_3D* dir = edit_dir.Get()) {
+    b.edit_dir = *dir;
+    b.has_edit_dir = true;
+  }
+  if (const Point_3D* dir = project_dir.Get()) {
+    b.project_dir = *dir;
+    b.has_project_dir = true;
+  }
+  return b;
+}
+
 float** Loc_Sav() { return static_cast<float**>(Model_Variable_Address(var_names::CUDA_LOC_SAV)); }
 
 Volumes Read(const Access_Cuda_Hold& hold) {

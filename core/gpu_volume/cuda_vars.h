@@ -149,6 +149,32 @@ float* Edit_Radius();
 float* Edit_Pressure();
 float* Edit_Speed();
 
+// The sculpt brush's settings read at one moment: the brush mode
+// (`$CUDA_EDIT_MODE`, the stroke's kind bits 0x300 left out), shape, speed,
+// pressure and the two directions a mode may brush along. A headset frame
+// keeps them with each place of a stroke it reads, so that an edit worker
+// that reaches the place frames later brushes it as it was read, whatever
+// was switched meanwhile. An unbound word reads as 0; a direction not
+// bound is left out (`has_*` false).
+struct Edit_Brush {
+  std::uint16_t mode = 0;
+  std::uint8_t shape = 0;
+  float speed = 0.0f;
+  float pressure = 0.0f;
+  Point_3D edit_dir{SPACE_NONE, 0.0f, 0.0f, 0.0f};     // `$CUDA_EDIT_DIR`: the smart grey modes
+  Point_3D project_dir{SPACE_NONE, 0.0f, 0.0f, 0.0f};  // `$CUDA_PROJECT_DIR`: the projection mode
+  bool has_edit_dir = false;
+  bool has_project_dir = false;
+
+  // The low byte: 1 remove, 2 fill, 4 grey down, 8 grey up, 16 project.
+  std::uint8_t Mode() const { return std::uint8_t(mode & 0xFF); }
+};
+// The stroke's kind bits of `$CUDA_EDIT_MODE` (paint, restore), which are
+// the pipeline's and no setting of the brush.
+inline constexpr std::uint16_t Edit_Mode_Stroke_Bits = 0x0300;
+// [the thread that writes the settings: the GUI thread] The settings now.
+Edit_Brush Edit_Brush_Now();
+
 // The GPU volumes as a step sees them while it holds the GPU lock: both
 // volumes' descriptors and device buffers, the filtered grey levels, the
 // flag word and the refresh box, read once. Only a hold can make one, so

@@ -77,14 +77,19 @@ struct Place {
 };
 
 // One frame: the brush's centre (the hand is 0.2 behind it), the trigger
-// bound to Paint, the worker's pass, the button bound to Erase, and whether
-// the hand that holds the brush is tracked.
+// bound to Paint, the worker's pass, the button bound to Erase, whether
+// the hand that holds the brush is tracked, the brush mode switched to in
+// this frame before the handler reads it (as the mode button does; 0
+// keeps it), and the buttons bound to Undo (X) and Redo (Y).
 struct Frame {
   Place brush;
   float paint;
   Pass pass;
   bool erase = false;
   bool tracked = true;
+  std::uint8_t mode = 0;
+  bool undo = false;
+  bool redo = false;
 };
 
 // The places a stroke is brushed along, in order, where nothing broke it.
@@ -312,26 +317,25 @@ inline std::vector<Place> Brush_Centres(const Path& path, double r) {
   return out;
 }
 
-// Whether the labels changed from `before` to `after` (volumes of side³
-// voxels) are exactly those whose middles lie within `r` of a centre of the
-// brush's spheres along `paths`; the first few voxels that differ are
-// named. A middle within 0.001 mm² of a sphere's surface (the places go
-// through the hand's pose in single precision) counts either way.
-inline testing::AssertionResult Brushed_Exactly(const std::vector<std::uint8_t>& before,
-                                                const std::vector<std::uint8_t>& after, int side,
-                                                const std::vector<Path>& paths, double r) {
+// Whether the voxels changed from `before` to `after` (labels or grey
+// levels of side³ voxels) are exactly those whose middles lie within `r`
+// of one of `centres`; the first few voxels that differ are named. A
+// middle within 0.001 mm² of a sphere's surface (the places go through the
+// hand's pose in single precision) counts either way.
+template <class T>
+testing::AssertionResult Changed_Exactly(const std::vector<T>& before, const std::vector<T>& after, int side,
+                                         const std::vector<Place>& centres, double r) {
   std::vector<double> nearest(std::size_t(side) * side * side, 1e30);
-  for (const Path& path : paths)
-    for (const Place& c : Brush_Centres(path, r)) {
-      const int lo[3] = {int(std::floor(c.x - r)), int(std::floor(c.y - r)), int(std::floor(c.z - r))};
-      for (int k = std::max(lo[2], 0); k <= std::min(lo[2] + int(2 * r) + 2, side - 1); ++k)
-        for (int j = std::max(lo[1], 0); j <= std::min(lo[1] + int(2 * r) + 2, side - 1); ++j)
-          for (int i = std::max(lo[0], 0); i <= std::min(lo[0] + int(2 * r) + 2, side - 1); ++i) {
-            const double d2 = std::pow(i + 0.5 - c.x, 2) + std::pow(j + 0.5 - c.y, 2) + std::pow(k + 0.5 - c.z, 2);
-            double& n = nearest[(std::size_t(k) * side + j) * side + i];
-            n = std::min(n, d2);
-          }
-    }
+  for (const Place& c : centres) {
+    const int lo[3] = {int(std::floor(c.x - r)), int(std::floor(c.y - r)), int(std::floor(c.z - r))};
+    for (int k = std::max(lo[2], 0); k <= std::min(lo[2] + int(2 * r) + 2, side - 1); ++k)
+      for (int j = std::max(lo[1], 0); j <= std::min(lo[1] + int(2 * r) + 2, side - 1); ++j)
+        for (int i = std::max(lo[0], 0); i <= std::min(lo[0] + int(2 * r) + 2, side - 1); ++i) {
+          const double d2 = std::pow(i + 0.5 - c.x, 2) + std::pow(j + 0.5 - c.y, 2) + std::pow(k + 0.5 - c.z, 2);
+          double& n = nearest[(std::size_t(k) * side + j) * side + i];
+          n = std::min(n, d2);
+        }
+  }
   long missed = 0, extra = 0, brushed = 0;
   testing::Message named;
   for (int k = 0; k < side; ++k)
@@ -349,6 +353,16 @@ inline testing::AssertionResult Brushed_Exactly(const std::vector<std::uint8_t>&
   if (missed == 0 && extra == 0) return testing::AssertionSuccess();
   return testing::AssertionFailure() << missed << " of the " << brushed << " voxels under the brush unchanged, "
                                      << extra << " changed off it:" << named;
+}
+
+// The same for the brush's spheres along `paths`.
+inline testing::AssertionResult Brushed_Exactly(const std::vector<std::uint8_t>& before,
+                                                const std::vector<std::uint8_t>& after, int side,
+                                                const std::vector<Path>& paths, double r) {
+  std::vector<Place> centres;
+  for (const Path& path : paths)
+    for (const Place& c : Brush_Centres(path, r)) centres.push_back(c);
+  return Changed_Exactly(before, after, side, centres, r);
 }
 
 // While the brush step gives the GPU lock up, now and then a surface stage
@@ -479,6 +493,7 @@ class Stroke_Frames {
     Shared_Store(static_cast<std::uint8_t*>(Fct_Main_Var_Get(var_names::CUDA_EDIT_SHAPE, nullptr, nullptr, nullptr)),
                  std::uint8_t{vr_brush::Shape_Sphere});
     handedness_pt_ = static_cast<std::uint8_t*>(Fct_Main_Var_Get(var_names::VR_HANDEDNESS, nullptr, nullptr, nullptr));
+    mode_pt_ = static_cast<std::uint16_t*>(Fct_Main_Var_Get(var_names::CUDA_EDIT_MODE, nullptr, nullptr, nullptr));
     eye_height_ = vr_scene::Eye_Height;
     vr_scene::Eye_Height = 1.0f;  // the room not lowered: the hands are where the headset puts them
     if (session_ == nullptr) {
@@ -512,6 +527,8 @@ class Stroke_Frames {
     std::fill(std::begin(left_), std::end(left_), std::uint8_t{0});
     (row.paint_left ? left_ : right_)[Index_Control] = vr_keys::Action_Paint;
     right_[0] = vr_keys::Action_Erase;  // A
+    left_[0] = vr_keys::Action_Undo;    // X
+    left_[1] = vr_keys::Action_Redo;    // Y
     paint_left_ = row.paint_left;
     left_handed_ = row.left_handed;
     held_.Retake();
@@ -525,8 +542,12 @@ class Stroke_Frames {
     s.hand[brush_hand].position = {f.brush.x, f.brush.y, f.brush.z + 0.2f};
     if (!f.tracked) s.hand_status[brush_hand] = 0;
     s.input.index_trigger[paint_left_ ? 0 : 1] = f.paint;
-    s.input.buttons = f.erase ? unsigned(HEADSET_BUTTON_A) : 0u;
+    s.input.buttons = (f.erase ? unsigned(HEADSET_BUTTON_A) : 0u) | (f.undo ? unsigned(HEADSET_BUTTON_X) : 0u) |
+                      (f.redo ? unsigned(HEADSET_BUTTON_Y) : 0u);
     Headset_Sim_Set_State(s);
+    // The mode button's command writes the low byte before the stroke is read.
+    if (f.mode != 0 && mode_pt_ != nullptr)
+      Shared_Store(mode_pt_, std::uint16_t((Shared_Load(mode_pt_) & 0xFF00) | f.mode));
     const bool touched = vr_touch::VR_Touch(Host(), window_, 0.0) == 1;
     bool passed = true;
     if (f.pass == Before_Eyes) passed = Worker_Pass();
@@ -559,6 +580,9 @@ class Stroke_Frames {
     drawing.join();
     return through && played.load() == int(row.frames.size());
   }
+
+  // The worker free again, without waiting for it.
+  void Let_Go() { held_.Release(); }
 
   // The worker free again, and what it has left to do done.
   bool Finish() {
@@ -622,6 +646,7 @@ class Stroke_Frames {
   // before it takes anything of a pass.
   Access_Cuda_Hold held_{"test: a slow edit worker"};
   std::uint8_t* handedness_pt_ = nullptr;
+  std::uint16_t* mode_pt_ = nullptr;
   bool paint_left_ = false, left_handed_ = false;
   float eye_height_ = 0.0f;
   std::uint32_t pending_ = 0;
@@ -693,6 +718,155 @@ inline void Play_Long_Stroke(const World_Face& w) {
   EXPECT_TRUE(Brushed_Exactly(before, w.step->Car_Tags(), w.step->side, row.paths, Stroke_Frames::Radius));
   EXPECT_EQ(Stroke_Frames::Undo_All(), 1);
   EXPECT_TRUE(w.step->Car_Tags() == before) << "Ctrl+Z gives every label back";
+}
+
+// Strokes whose brush mode is switched, or that an undo or a redo
+// follows, while the worker is strokes behind the frames: each place is
+// brushed with the mode of the frame that read it, and an undo or a redo
+// takes the stroke just drawn. What the row expects: the labels changed
+// exactly under the spheres `labels`, the grey levels exactly under
+// `greys` (none: not a byte changed), the commands that can be undone and
+// redone after the frames; and undoing every command gives back every
+// label and grey level, byte for byte.
+struct Edit_Row {
+  const char* why;
+  std::uint8_t mode;  // the brush mode before the first frame
+  std::vector<Frame> frames;
+  std::vector<Place> labels, greys;
+  int undoable, redoable;
+};
+
+// The modes the rows switch between (the low byte of `$CUDA_EDIT_MODE`).
+inline constexpr std::uint8_t Mode_Fill = 2, Mode_Grey_Down = 4, Mode_Grey_Up = 8;
+
+inline std::vector<Edit_Row> Edit_Rows() {
+  const double r = 2.5;  // Stroke_Frames::Radius
+  // The frames of a stroke along `places` with no pass among them, pressed
+  // at the first place and released a frame after the last.
+  const auto stroke = [](const Path& places, std::vector<Frame>* frames) {
+    for (const Place& p : places) frames->push_back({p, 1, No_Pass});
+    frames->push_back({places.back(), 0, No_Pass});
+  };
+  const auto rest = [](Place at) { return Frame{at, 0, After_Eyes}; };
+  const auto centres = [r](const Path& path, bool joined) {
+    std::vector<Place> c = Brush_Centres(path, r);
+    // A path joined to the place before: that place's own sphere was
+    // brushed in the mode before.
+    if (joined && !c.empty()) c.erase(c.begin());
+    return c;
+  };
+  const auto both = [](std::vector<Place> a, const std::vector<Place>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Path line{A, Z(6.5f), Z(9.5f), B};
+  const Path first{{4.5f, 4.5f, 3.5f}, {4.5f, 4.5f, 8.5f}, {4.5f, 4.5f, 12.5f}};
+  const Path second{{11.5f, 11.5f, 3.5f}, {11.5f, 11.5f, 8.5f}, {11.5f, 11.5f, 12.5f}};
+  std::vector<Edit_Row> rows;
+  {
+    Edit_Row row{"a fill stroke, the mode switched to grey down in its release frame: a label stroke throughout",
+                 Mode_Fill, {rest(A)}, centres(line, false), {}, 1, 0};
+    stroke(line, &row.frames);
+    row.frames.back().mode = Mode_Grey_Down;
+    row.frames.push_back(rest(B));
+    rows.push_back(row);
+  }
+  {
+    Edit_Row row{"a grey-up stroke, the mode switched to fill in its release frame: no label changed",
+                 Mode_Grey_Up, {rest(A)}, {}, centres(line, false), 1, 0};
+    stroke(line, &row.frames);
+    row.frames.back().mode = Mode_Fill;
+    row.frames.push_back(rest(B));
+    rows.push_back(row);
+  }
+  {
+    // The third place is read in grey down: the segment to it and on is grey.
+    Edit_Row row{"a fill stroke switched to grey down at its third place: each place in its own frame's mode",
+                 Mode_Fill, {rest(A)}, centres({A, Z(6.5f)}, false), centres({Z(6.5f), Z(9.5f), B}, true), 2, 0};
+    stroke(line, &row.frames);
+    row.frames[3].mode = Mode_Grey_Down;
+    row.frames.push_back(rest(B));
+    rows.push_back(row);
+  }
+  // Two strokes, the second undone while the worker has not yet brushed
+  // the first: pressed in the second's release frame or in the frame after.
+  for (const bool later : {false, true}) {
+    for (const bool redo : {false, true}) {
+      Edit_Row row{nullptr, Mode_Fill, {rest(first[0])}, centres(first, false), {}, 1, 1};
+      row.why = later ? (redo ? "undo a frame after the release of the second stroke, then redo"
+                              : "undo a frame after the release of the second stroke")
+                      : (redo ? "undo in the release frame of the second stroke, then redo"
+                              : "undo in the release frame of the second stroke");
+      stroke(first, &row.frames);
+      stroke(second, &row.frames);
+      if (later) row.frames.push_back({second.back(), 0, No_Pass});
+      row.frames.back().undo = true;
+      // The worker's pass, then the frame that finds the strokes brushed.
+      row.frames.push_back(rest(second.back()));
+      row.frames.push_back(rest(second.back()));
+      if (redo) {
+        row.frames.push_back({second.back(), 0, After_Eyes, false, true, 0, false, true});
+        row.frames.push_back(rest(second.back()));
+        row.labels = both(row.labels, centres(second, false));
+        row.undoable = 2;
+        row.redoable = 0;
+      }
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+// Plays `row` through the controller handler against the mode's workers
+// (a volume of 16³ voxels), with the undo ring's voxel appliers installed.
+inline void Play_Edit_Row(const World_Face& w, const Edit_Row& row) {
+  Stroke_Frames frames(w.step->w.vars, *w.workers, w.window, w.session);
+  w.step->mode = row.mode;
+  Undo_Appliers standard;
+  standard.voxel_tag = Undo_Voxel_UndoRedo_TAG;
+  standard.voxel_gli = Undo_Voxel_UndoRedo_GLI;
+  Undo_Appliers_Install(standard);
+  Row bindings{row.why, {}, {}};
+  ASSERT_TRUE(frames.Begin(bindings));
+  const std::vector<std::uint8_t> labels = w.step->Car_Tags();
+  const std::vector<float> greys = w.step->Car_Greys();
+  for (std::size_t f = 0; f < row.frames.size(); ++f) ASSERT_TRUE(frames.Play(row.frames[f])) << "frame " << f;
+  ASSERT_TRUE(frames.Finish());
+  EXPECT_TRUE(Changed_Exactly(labels, w.step->Car_Tags(), w.step->side, row.labels, Stroke_Frames::Radius))
+      << "the labels";
+  EXPECT_TRUE(Changed_Exactly(greys, w.step->Car_Greys(), w.step->side, row.greys, Stroke_Frames::Radius))
+      << "the grey levels";
+  EXPECT_EQ(Undo_Undo_Enable(), row.undoable);
+  EXPECT_EQ(Undo_Redo_Enable(), row.redoable);
+  EXPECT_EQ(Stroke_Frames::Undo_All(), row.undoable);
+  EXPECT_TRUE(w.step->Car_Tags() == labels) << "Ctrl+Z gives every label back";
+  EXPECT_TRUE(w.step->Car_Greys() == greys) << "Ctrl+Z gives every grey level back";
+  Undo_Appliers_Install(Undo_Appliers{});
+}
+
+// A stroke still held, its places queued behind a held-back worker, when
+// the session ends (the workers stop): every place is brushed before the
+// worker goes, and the stroke is one command that Ctrl+Z takes back.
+inline void Play_Stop_Mid_Stroke(const World_Face& w) {
+  Stroke_Frames frames(w.step->w.vars, *w.workers, w.window, w.session);
+  Row row = Long_Row(200);
+  row.frames.pop_back();  // no release
+  ASSERT_TRUE(frames.Begin(row));
+  const std::vector<std::uint8_t> before = w.step->Car_Tags();
+  for (std::size_t f = 0; f < row.frames.size(); ++f) ASSERT_TRUE(frames.Play(row.frames[f])) << "frame " << f;
+  ASSERT_GT(vr_scene::Stroke_Marks().Size(), 64) << "more places queued than one pass takes";
+  // The stop comes while the worker waits for the GPU lock; it is let go
+  // once its run bit is gone.
+  std::thread stop([&] { w.workers->Stop(); });
+  const auto limit = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(static_cast<long long>(20000 * testkit::Patience()));
+  while (w.workers->Running() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  frames.Let_Go();
+  stop.join();
+  EXPECT_TRUE(vr_scene::Stroke_Marks().Empty());
+  EXPECT_TRUE(Brushed_Exactly(before, w.step->Car_Tags(), w.step->side, row.paths, Stroke_Frames::Radius));
+  EXPECT_EQ(Stroke_Frames::Undo_All(), 1) << "the stroke the stop cut short is one command";
+  EXPECT_TRUE(w.step->Car_Tags() == before);
 }
 
 }  // namespace vrstroke

@@ -1,7 +1,8 @@
 // The stroke marks the controller handler queues, made by hand for the edit
 // workers' tests that raise a stroke's request bits themselves: the marks
 // go where the brush is drawn now (vr_scene's Tool_Matrix, Grab_Matrix and
-// Place_Matrix), as the handler queues the brush of its frame.
+// Place_Matrix) with the brush's settings as they are now, as the handler
+// queues the brush of its frame.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@ inline void Queue_Marks(std::uint32_t bits) {
     m.pose.grab = vr_scene::Grab_Matrix;
     m.pose.place = vr_scene::Place_Matrix;
   }
+  m.brush = cuda_vars::Edit_Brush_Now();
   using What = vr_scene::Stroke_Mark::What;
   if ((bits & vr_request::Stroke_Start) != 0) {
     m.what = What::Start;

@@ -24,9 +24,11 @@
 #include "plugins/modes/common/mode_frame.h"
 #include "tests/core/opengl/ogl_fixture.h"
 #include "vr/lib/widgets/vr_tools.h"
+#include "vr/modes/common/vr_after_strokes.h"
 #include "vr/modes/common/vr_board.h"
 #include "vr/modes/common/vr_ray.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_stroke_queue.h"
 #include "vr/modes/common/vr_option_panel.h"
 #include "vr/modes/common/vr_undo_panel.h"
 
@@ -366,6 +368,36 @@ TEST_F(Vr_Boards, UndoAndRedoButtonsHandTheRecomputationToTheWorker) {
   EXPECT_EQ(VR_Undo_Button_Style(true) & TOOL_FLAT, 0);
   EXPECT_TRUE(VR_Undo_Row(0).bold);  // the next redo
   EXPECT_EQ(VR_Undo_Row(0).entry_color, Vr_Rgb(0, 0, 160));
+}
+
+// Undo clicked while the edit worker still brushes the stroke just drawn
+// (its record not yet saved): the click waits for that stroke, and then
+// takes it back, not the one before.
+TEST_F(Vr_Boards, UndoOnTheBoardWaitsForTheStrokeStillBeingBrushed) {
+  Save(UNDO_KIND_CUDA_TAG, "Edit VR Mask", 10);
+  ASSERT_EQ(Undo_Pick_And_Draw(), 1);
+  vr_scene::Stroke_Queue& marks = vr_scene::Stroke_Marks();
+  marks.Clear();
+  vr_scene::After_Strokes_Clear();
+  const vr_scene::Stroke_Queue::Taker worker(marks);
+  vr_scene::Stroke_Mark m;
+  m.what = vr_scene::Stroke_Mark::What::Start;
+  ASSERT_TRUE(marks.Push(m));
+  m.what = vr_scene::Stroke_Mark::What::End;
+  ASSERT_TRUE(marks.Push(m));
+  pending_ = 0;
+  EXPECT_EQ(Undo_Click(150.0f), 1);
+  EXPECT_EQ(Undo_Undo_Enable(), 1) << "nothing undone while the stroke is queued";
+  EXPECT_EQ(pending_, 0u);
+  EXPECT_EQ(vr_scene::After_Strokes_Waiting(), 1);
+  // The worker brushes the stroke and saves its record; the next frame
+  // finds the strokes settled.
+  marks.Pop(2);
+  Save(UNDO_KIND_CUDA_TAG, "Edit VR Mask", 20);
+  EXPECT_EQ(vr_scene::After_Strokes_Run(), 1);
+  EXPECT_EQ(Undo_Undo_Enable(), 1) << "the stroke just drawn undone";
+  EXPECT_EQ(Undo_Redo_Enable(), 1) << "and redoable: undone before its record was saved, the save drops the redo";
+  EXPECT_EQ(pending_, 0x2000040u);
 }
 
 TEST_F(Vr_Boards, UndoRowsFollowAFullRingAndNeverPassRowThirtyNine) {

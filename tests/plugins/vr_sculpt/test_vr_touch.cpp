@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/gpu_volume/undo_voxel.h"
@@ -25,6 +27,7 @@
 #include "tests/plugins/vr_sculpt/vr_world.h"
 #include "tests/testkit/patience.h"
 #include "vr/modes/common/vr_keys.h"
+#include "vr/modes/common/vr_page_worker.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/common/vr_stroke_queue.h"
@@ -443,6 +446,55 @@ TEST_F(Vr_Touch, AStrokeQueuesTheBrushOfEveryFrameItIsHeld) {
     }
   }
   *flag &= ~CUDA_FLAG_VR_MEASURE.bits;
+}
+
+// A place carries the brush of its frame: the mode as the frame read it
+// and the trigger's depth as its pressure, whatever is set when the worker
+// comes to it. And no stroke starts while a page's whole-volume step waits
+// or runs.
+TEST_F(Vr_Touch, AStrokesPlacesCarryTheirFramesBrushAndNoneStartsUnderAPagesStep) {
+  using What = vr_scene::Stroke_Mark::What;
+  vr_touch::Touch_Reset();
+  Group(1.0f, 0.0f, 0.0f, 1.0f);  // a group to edit
+  std::atomic<bool> step_may_end{false};
+  VR_Page_Worker page("test_vr_touch");
+  ASSERT_EQ(page.Start("test step", [&] {
+    while (!step_may_end) std::this_thread::yield();
+  }, __LINE__), 1);
+  Edit_Mode() = 2;
+  Touch_Input t;
+  t.index[1] = 1.0f;
+  EXPECT_EQ(Touch(t), 1);
+  EXPECT_TRUE(Marks_Queued().empty()) << "the press during the step starts nothing";
+  t.index[1] = 0.0f;
+  EXPECT_EQ(Touch(t), 1);
+  step_may_end = true;
+  page.Join();
+  ASSERT_FALSE(VR_Page_Workers_Busy());
+
+  const struct {
+    float trigger;
+    std::uint16_t mode;  // set before the frame, as the mode button does
+    What what;
+  } frames[] = {{0.9f, 2, What::Start}, {0.95f, 2, What::Place}, {1.0f, 4, What::Place}};
+  for (const auto& f : frames) {
+    Edit_Mode() = std::uint16_t((Edit_Mode() & 0xFF00) | f.mode);
+    t.index[1] = f.trigger;
+    EXPECT_EQ(Touch(t), 1);
+    const std::vector<vr_scene::Stroke_Mark> marks = Marks_Queued();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].what, f.what);
+    EXPECT_EQ(marks[0].brush.Mode(), f.mode) << "the mode of its own frame";
+    EXPECT_EQ(marks[0].brush.mode & 0x0300, 0) << "the stroke's kind is no setting of the brush";
+    EXPECT_FLOAT_EQ(marks[0].brush.pressure, f.trigger);
+  }
+  // Switched again after the last place: nothing queued changes.
+  Edit_Mode() = std::uint16_t((Edit_Mode() & 0xFF00) | 1);
+  t.index[1] = 0.0f;
+  EXPECT_EQ(Touch(t), 1);
+  const std::vector<vr_scene::Stroke_Mark> end = Marks_Queued();
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_EQ(end[0].what, What::End);
 }
 
 // What each editing level leaves of the default bindings, seen through the

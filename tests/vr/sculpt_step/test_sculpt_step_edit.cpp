@@ -50,7 +50,9 @@ TEST(Sculpt_Step_Edit, LabelStatesFollowThePaintAndEraseRules) {
     EXPECT_EQ(world.Wrk_Tags()[world.Wrk(9, 9, 11)], c.wrk) << "outside the brush";
     EXPECT_EQ(world.Car_Tags()[world.Car(8, 8, 8)], c.car_after);
     EXPECT_EQ(world.Car_Tags()[world.Car(8, 8, 10)], c.car) << "outside the brush";
-    EXPECT_EQ(world.w.flag, c.counted ? std::uint32_t(CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG) : 0u)
+    // Counted or not, the labels were written: the save and the host copies
+    // learn of it (a fill over the object is kept by the next save).
+    EXPECT_EQ(world.w.flag, std::uint32_t(CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG))
         << "the edit bit is cleared again";
   }
 }
@@ -82,7 +84,9 @@ TEST(Sculpt_Step_Edit, GreyStrokesMoveByTheAmountScaledWithTheRange) {
     EXPECT_FLOAT_EQ(world.Wrk_Greys()[world.Wrk(9, 9, 9)], c.wrk_after);
     EXPECT_FLOAT_EQ(world.Car_Greys()[world.Car(8, 8, 8)], c.car_after);
     EXPECT_FLOAT_EQ(world.Car_Greys()[world.Car(8, 8, 10)], c.grey);
-    EXPECT_EQ(world.w.flag, c.counted ? std::uint32_t(CUDA_FLAG_UNSAVED_GLI | CUDA_FLAG_HOST_GLI) : 0u);
+    // A grey level that moved without crossing the threshold is still to
+    // be saved and copied to the host.
+    EXPECT_EQ(world.w.flag, std::uint32_t(CUDA_FLAG_UNSAVED_GLI | CUDA_FLAG_HOST_GLI));
   }
 }
 

@@ -7,7 +7,9 @@
 // placed through the room and the window's view (and not at all without a
 // window), a stroke keeps the places its frames queued while a preview
 // waits for the brush drawn, strokes played frame by frame through the
-// controller handler, and the workers end when stopped.
+// controller handler (with brush modes switched and undo pressed while the
+// worker is behind), the places queued brushed when the session ends, and
+// the workers end when stopped.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -258,6 +260,29 @@ TEST(Sculpt_Workers, AStrokeFollowsTheHandFrameByFrameWhileTheWorkerIsSlow) {
       Play_Row(row, vrstroke::Hand_Side, interrupted);
     }
   }
+}
+
+// A brush mode switched in a stroke's release frame or in its middle, and
+// an undo (then a redo) pressed in the release frame of a second stroke or
+// a frame later, all while the worker is strokes behind: each place is
+// brushed in its own frame's mode, no grey level moves under a label
+// stroke, the undo takes the stroke just drawn, and Ctrl+Z gives labels
+// and grey levels back byte for byte.
+TEST(Sculpt_Workers, EachPlaceKeepsItsFramesBrushAndUndoTakesTheStrokeJustDrawn) {
+  for (const vrstroke::Edit_Row& row : vrstroke::Edit_Rows()) {
+    SCOPED_TRACE(row.why);
+    Workers_World world(1, 0x01);
+    ASSERT_EQ(world.Start(), 2);
+    vrstroke::Play_Edit_Row(Face(world), row);
+  }
+}
+
+TEST(Sculpt_Workers, TheSessionsEndBrushesThePlacesStillQueued) {
+  Workers_World world(1, 0x01, 100.0f, vrstroke::Hand_Side);
+  ASSERT_EQ(world.Start(), 2);
+  vrstroke::Play_Stop_Mid_Stroke(Face(world));
+  EXPECT_FALSE(world.Codes().empty()) << "the last brushes' box refreshed";
+  EXPECT_EQ(world.Codes().back() & 0x80000140u, 0x80000140u) << "with the stages of a label edit";
 }
 
 TEST(Sculpt_Workers, AFrameWaitsForRoomInTheStrokeQueueAndEveryPlaceIsBrushed) {

@@ -313,6 +313,29 @@ TEST(Volume_Edit_Workers, AStrokeFollowsTheHandFrameByFrameWhileTheWorkerIsSlow)
   }
 }
 
+// A brush mode switched in a stroke's release frame or in its middle, and
+// an undo (then a redo) pressed in the release frame of a second stroke or
+// a frame later, all while the worker is strokes behind: each place is
+// brushed in its own frame's mode, no grey level moves under a label
+// stroke, the undo takes the stroke just drawn, and Ctrl+Z gives labels
+// and grey levels back byte for byte.
+TEST(Volume_Edit_Workers, EachPlaceKeepsItsFramesBrushAndUndoTakesTheStrokeJustDrawn) {
+  for (const vrstroke::Edit_Row& row : vrstroke::Edit_Rows()) {
+    SCOPED_TRACE(row.why);
+    Workers_World world(2, 0x00);
+    ASSERT_EQ(world.Start(), 2);
+    vrstroke::Play_Edit_Row(Face(world), row);
+  }
+}
+
+TEST(Volume_Edit_Workers, TheSessionsEndBrushesThePlacesStillQueued) {
+  Workers_World world(2, 0x00, 100.0f, vrstroke::Hand_Side);
+  ASSERT_EQ(world.Start(), 2);
+  vrstroke::Play_Stop_Mid_Stroke(Face(world));
+  EXPECT_FALSE(world.Codes().empty()) << "the last brushes' box refreshed";
+  EXPECT_EQ(world.Codes().back() & 0x80000240u, 0x80000240u) << "with the stages of a label edit";
+}
+
 TEST(Volume_Edit_Workers, AFrameWaitsForRoomInTheStrokeQueueAndEveryPlaceIsBrushed) {
   Workers_World world(2, 0x00, 100.0f, vrstroke::Hand_Side);
   ASSERT_EQ(world.Start(), 2);

@@ -4,6 +4,9 @@
 #include "core/model/change_words.h"
 #include "core/model/window_record.h"
 #include "support/utilcore/messages.h"
+#include "vr/modes/common/vr_after_strokes.h"
+#include "vr/modes/common/vr_page_worker.h"
+#include "vr/modes/common/vr_touch.h"
 
 namespace vr_mode {
 
@@ -19,6 +22,18 @@ void Start_Workers(mode_frame::Workers& request, mode_frame::Workers::Body edit,
     started[count++] = names[i];
   }
   (void)request.Start(started, bodies, count);
+}
+
+Dispatch_Word Stop_Workers(mode_frame::Workers& request, std::uint32_t (*take_pending)()) {
+  // A page's step waits for the strokes before it, so the stroke the
+  // trigger holds must end before the steps are joined.
+  vr_touch::Touch_End_Stroke();
+  VR_Page_Workers_Join();
+  request.Stop();
+  Dispatch_Word left{};
+  if (vr_scene::After_Strokes_Run() > 0 && take_pending != nullptr) left = Dispatch_Word(take_pending());
+  vr_scene::After_Strokes_Clear();
+  return left;
 }
 
 Vorlan_Window* Session_Window() {

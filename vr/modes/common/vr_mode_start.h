@@ -3,6 +3,9 @@
 // draws into; and when the runtime ends it: leaving the headset.
 #pragma once
 
+#include <cstdint>
+
+#include "core/model/pipeline_words.h"
 #include "platform/window/win_types.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "vr/modes/common/vr_session.h"
@@ -17,6 +20,16 @@ namespace vr_mode {
 // start Edit_Thread_Edit" (or "Edit_Thread_Refresh") and the other still
 // runs.
 void Start_Workers(mode_frame::Workers& request, mode_frame::Workers::Body edit, mode_frame::Workers::Body refresh);
+
+// [gui thread] The session closes or the mode unloads: the stroke the
+// trigger still holds ends at its last place, the page workers and then
+// the two workers on `request` are joined (the edit worker brushes the
+// places still queued before it goes, and has their box refreshed), then
+// what waited for those strokes (an undo pressed just before) is done.
+// Answers the stages those actions left for a refresh worker that no
+// longer runs, taken with `take_pending` (0 when none ran): the caller
+// dispatches them.
+Dispatch_Word Stop_Workers(mode_frame::Workers& request, std::uint32_t (*take_pending)());
 
 // [gui thread] The window the session draws into: the current one, else
 // the first; and its drawing handle (NULL when none).

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "support/utilcore/messages.h"
+#include "vr/modes/common/vr_stroke_queue.h"
 
 namespace {
 
@@ -55,6 +56,9 @@ int VR_Page_Worker::Start(const char* name, std::function<void()> body, int line
     if (worker_failures.load() > 0 && worker_failures.fetch_sub(1) > 0)
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     thread_ = std::thread([this, work = std::move(body), finishes = finish != nullptr] {
+      // The strokes drawn before the press go first (with no edit worker
+      // left there is nothing to wait for).
+      (void)vr_scene::Stroke_Marks().Wait_Settled();
       work();
       if (finishes) {
         ended_.store(true, std::memory_order_release);
@@ -93,6 +97,13 @@ void VR_Page_Worker::Fail_Starts(int count) { worker_failures.store(count); }
 void VR_Page_Workers_Finish() {
   const std::lock_guard<std::mutex> lock(Worker_List_Mutex());
   for (VR_Page_Worker* w = Worker_List(); w != nullptr; w = w->next_) (void)w->Finish();
+}
+
+bool VR_Page_Workers_Busy() {
+  const std::lock_guard<std::mutex> lock(Worker_List_Mutex());
+  for (VR_Page_Worker* w = Worker_List(); w != nullptr; w = w->next_)
+    if (w->Busy()) return true;
+  return false;
 }
 
 void VR_Page_Workers_Join() {

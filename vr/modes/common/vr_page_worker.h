@@ -7,6 +7,12 @@
 // page worker (VR_Page_Workers_Join, at the mode's close), and at the
 // latest by the destructor.
 //
+// A step works on the whole volume and keeps an undo record of its own:
+// its thread first waits until the strokes queued before the press are
+// brushed and ended (the edit worker may be strokes behind the frames), and
+// while a worker is busy no stroke starts (VR_Page_Workers_Busy), so the
+// step never works under a stroke nor a stroke under the step.
+//
 // Widgets belong to the drawing thread: a body never touches them. The page
 // reads Busy() on its next frame to show the step as ended. A step whose end
 // writes what the drawing reads without a lock (the room's matrices) gives a
@@ -54,6 +60,7 @@ class VR_Page_Worker {
  private:
   friend void VR_Page_Workers_Join();
   friend void VR_Page_Workers_Finish();
+  friend bool VR_Page_Workers_Busy();
   const char* unit_;
   std::atomic<bool> busy_{false};
   std::atomic<bool> ended_{false};  // the body of a step with a finish has ended
@@ -64,6 +71,9 @@ class VR_Page_Worker {
 
 // [gui thread] Finishes every page worker whose body has ended (each frame).
 void VR_Page_Workers_Finish();
+// [any thread] A page worker is busy (its step waits for the strokes, runs,
+// or has yet to finish).
+bool VR_Page_Workers_Busy();
 // [gui thread] Joins every page worker of the process (the mode closes; the
 // pages' steps must be over before what they use goes).
 void VR_Page_Workers_Join();

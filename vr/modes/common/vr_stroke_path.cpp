@@ -44,17 +44,24 @@ bool Stroke_Path::Mark(const Stroke_Mark& m, const Window_Record* view, Stroke_S
     return true;
   }
   if (m.what == What::Start && !front_started_) {
-    steps.Start();
+    steps.Start(m.brush);
     open_ = true;
+    mode_ = m.brush.Mode();
     has_last_ = false;
     front_started_ = true;
+  } else if (open_ && m.brush.Mode() != mode_) {
+    // The mode switched during the stroke: its part so far is one record,
+    // the rest another.
+    steps.End();
+    steps.Start(m.brush);
+    mode_ = m.brush.Mode();
   }
   if (view == nullptr) return true;
   const Matrix_4x4 to = Brush_In_Volume(m.pose.tool, m.pose.grab, m.pose.place, *view);
   const double* from = has_last_ ? last_ : nullptr;
   const int n = Brushes(from, to);
   for (int i = front_done_ + 1; i <= n; ++i) {
-    if (!steps.Brush(Brush(from, to, i, n), Kind_Of(m.kind))) return false;
+    if (!steps.Brush(Brush(from, to, i, n), Kind_Of(m.kind), m.brush)) return false;
     front_done_ = i;
   }
   for (int k = 0; k < 3; ++k) last_[k] = to[3][k];

@@ -10,10 +10,16 @@
 // A Gap ends the segment: the place after it begins a new one and nothing
 // joins the two, and nothing joins two strokes either. The brushes of a
 // segment depend on its two places only, so the stroke is the same however
-// the worker's passes fall among the frames. A brush the step cannot apply
-// now (the surface being rebuilt, the work grid replaced meanwhile) stops
-// the pass: it and every mark after it stay queued, and the next pass goes
-// on from that brush. The path only moves past brushes applied.
+// the worker's passes fall among the frames. Each brush of a segment is
+// brushed with the settings of the segment's end place (the frame that
+// read it). A place whose brush mode differs from the one the stroke's
+// undo record was opened for ends that record there and opens one in the
+// new mode (the segment still joins the place before): an undo record is
+// one mode's part of a stroke, so each comes back whole with Ctrl+Z. A
+// brush the step cannot apply now (the surface being rebuilt, the work
+// grid replaced meanwhile) stops the pass: it and every mark after it stay
+// queued, and the next pass goes on from that brush. The path only moves
+// past brushes applied.
 #pragma once
 
 #include <cstdint>
@@ -33,13 +39,15 @@ enum class Brush_Kind : std::uint8_t { Preview, Paint, Restore };
 class Stroke_Steps {
  public:
   virtual ~Stroke_Steps() = default;
-  // A stroke begins (its undo record opens) and ends (the record is saved).
-  virtual void Start() = 0;
+  // A stroke, or its part in another brush mode, begins (its undo record
+  // opens for the mode of `brush`) and ends (the record is saved).
+  virtual void Start(const cuda_vars::Edit_Brush& brush) = 0;
   virtual void End() = 0;
-  // One brush in volume coordinates: true once applied (also when it
-  // changed nothing or lay outside the volume), false when the step could
-  // not edit now and the same brush must be applied again later.
-  virtual bool Brush(const Matrix_4x4& at, Brush_Kind kind) = 0;
+  // One brush in volume coordinates with the settings `brush`: true once
+  // applied (also when it changed nothing or lay outside the volume), false
+  // when the step could not edit now and the same brush must be applied
+  // again later.
+  virtual bool Brush(const Matrix_4x4& at, Brush_Kind kind, const cuda_vars::Edit_Brush& brush) = 0;
 };
 
 class Stroke_Path {
@@ -69,6 +77,7 @@ class Stroke_Path {
   bool Mark(const Stroke_Mark& m, const Window_Record* view, Stroke_Steps& steps);
 
   bool open_ = false;
+  std::uint8_t mode_ = 0;  // the brush mode the open stroke's record was opened for
   double last_[3] = {0.0, 0.0, 0.0};  // the segment's place so far
   bool has_last_ = false;
   // The front mark's progress: its start acted on, its brushes applied.

@@ -5,14 +5,18 @@
 namespace vr_scene {
 
 bool Stroke_Queue::Push(const Stroke_Mark& mark) {
+  using What = Stroke_Mark::What;
+  const bool may_wait = mark.what == What::Start || mark.what == What::Place;
   std::unique_lock<std::mutex> lock(mutex_);
-  if (int(marks_.size()) >= Capacity && takers_ > 0) {
+  if (may_wait && int(marks_.size()) >= Capacity && takers_ > 0) {
     waiting_ = true;
     room_.wait(lock, [&] { return int(marks_.size()) < Capacity || takers_ == 0; });
     waiting_ = false;
   }
   if (takers_ == 0 && int(marks_.size()) >= Capacity) return false;
   marks_.push_back(mark);
+  if (mark.what == What::Start) open_ = true;
+  if (mark.what == What::End) open_ = false;
   return true;
 }
 
@@ -30,6 +34,7 @@ void Stroke_Queue::Pop(int n) {
     marks_.erase(marks_.begin(), marks_.begin() + std::ptrdiff_t(k));
   }
   room_.notify_all();
+  settled_.notify_all();
 }
 
 bool Stroke_Queue::Empty() const {
@@ -47,12 +52,32 @@ bool Stroke_Queue::Frame_Waiting() const {
   return waiting_;
 }
 
+bool Stroke_Queue::Awaited() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiting_ || settle_waiters_ > 0;
+}
+
+bool Stroke_Queue::Settled() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return Settled_Locked();
+}
+
+bool Stroke_Queue::Wait_Settled() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++settle_waiters_;
+  settled_.wait(lock, [&] { return Settled_Locked(); });
+  --settle_waiters_;
+  return takers_ > 0;
+}
+
 void Stroke_Queue::Clear() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     marks_.clear();
+    open_ = false;
   }
   room_.notify_all();
+  settled_.notify_all();
 }
 
 Stroke_Queue::Taker::Taker(Stroke_Queue& queue) : queue_(queue) {
@@ -66,6 +91,7 @@ Stroke_Queue::Taker::~Taker() {
     if (--queue_.takers_ == 0) queue_.marks_.clear();
   }
   queue_.room_.notify_all();
+  queue_.settled_.notify_all();
 }
 
 Stroke_Queue& Stroke_Marks() {

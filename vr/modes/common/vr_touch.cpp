@@ -15,7 +15,9 @@
 #include "core/model/undo_ring.h"
 #include "core/model/window_record.h"
 #include "core/services/script_engine.h"
+#include "vr/modes/common/vr_after_strokes.h"
 #include "vr/modes/common/vr_brush.h"
+#include "vr/modes/common/vr_page_worker.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/common/vr_stroke_queue.h"
@@ -148,13 +150,17 @@ vr_scene::Stroke_Place Brush_Here(const Host& host, const Bound& b) {
   return here;
 }
 
-// Appends a mark to the stroke queue; the frame waits here while the
-// queue is full (no lock of the mode is held).
-void Mark(vr_scene::Stroke_Mark::What what, std::uint8_t kind, const vr_scene::Stroke_Place& here) {
+// Appends a mark to the stroke queue with the brush's settings of this
+// frame (its pressure `pressure`), which its place is brushed with however
+// late the edit worker reaches it; the frame waits here while the queue is
+// full (no lock of the mode is held).
+void Mark(vr_scene::Stroke_Mark::What what, std::uint8_t kind, const vr_scene::Stroke_Place& here, float pressure) {
   vr_scene::Stroke_Mark m;
   m.what = what;
   m.kind = kind;
   m.pose = here.pose;
+  m.brush = cuda_vars::Edit_Brush_Now();
+  m.brush.pressure = pressure;
   (void)vr_scene::Stroke_Marks().Push(m);
 }
 
@@ -168,13 +174,17 @@ void Mark(vr_scene::Stroke_Mark::What what, std::uint8_t kind, const vr_scene::S
 // pressed (Erase let go as Paint goes down: one brush).
 void Stroke(const Host& host, const Bound& b, State& st) {
   using What = vr_scene::Stroke_Mark::What;
-  const bool pressed = st.press[Action_Paint] != 0 && (Shared_Load(b.menu_flag) & vr_vars::Menu_Busy) == 0;
+  // No stroke starts while a page's whole-volume step waits or runs.
+  const bool pressed = st.press[Action_Paint] != 0 && (Shared_Load(b.menu_flag) & vr_vars::Menu_Busy) == 0 &&
+                       !VR_Page_Workers_Busy();
   const bool released = st.release[Action_Paint] != 0 || st.release[Action_Erase] != 0;
   const vr_scene::Stroke_Place here = Brush_Here(host, b);
   // Another press during the stroke (a second control bound to Paint) takes
   // the kind again without a new start.
   if (pressed) st.paint_state = std::uint8_t(Shared_Load(b.restore) + 1);
   const bool held = st.paint_state != 0 && (pressed || st.release[Action_Paint] == 0);
+  // The pressure of this frame's place: the trigger's depth.
+  const float pressure = st.paint_state != 0 ? std::max(st.value[Action_Paint], 0.1f) : 0.1f;
   // The brush in sight moves to the hand's new place before the eyes draw
   // it there, for a preview that comes between.
   if (vr_scene::Tool_Fresh) {
@@ -184,23 +194,23 @@ void Stroke(const Host& host, const Bound& b, State& st) {
   std::uint32_t bits = 0;
   if (held && here.seen) {
     if (st.stroke_begun == 0) {
-      Mark(What::Start, st.paint_state, here);
+      Mark(What::Start, st.paint_state, here, pressure);
       // The kind reaches the pipeline with the start.
       (void)Shared_Set_Bits(b.edit_mode, st.paint_state == 2 ? Stroke_Restore : Stroke_Paint);
       st.stroke_begun = 1;
       bits |= vr_request::Stroke_Start;
     } else {
-      Mark(What::Place, st.paint_state, here);
+      Mark(What::Place, st.paint_state, here, pressure);
     }
     st.stroke_gap = 0;
     bits |= Step_Of(st.paint_state);
   } else if (held && st.stroke_begun != 0 && st.stroke_gap == 0) {
-    Mark(What::Gap, st.paint_state, here);
+    Mark(What::Gap, st.paint_state, here, pressure);
     st.stroke_gap = 1;
   }
   if (released) {
     if (st.stroke_begun != 0) {
-      Mark(What::End, st.paint_state, here);
+      Mark(What::End, st.paint_state, here, pressure);
       (void)Shared_Clear_Bits(b.edit_mode, std::uint16_t(0xFF00));
       bits |= vr_request::Stroke_End;
     }
@@ -291,7 +301,35 @@ void Undo_Redo(const Host& host, int result) {
   if (result == 2) Refresh(host, Undone_Grey);
 }
 
+// The work volume sampled anew (grouping action): one coarser (`up`) or
+// finer, round the ends.
+void Resample(const Host& host, const Bound& b, bool up) {
+  std::uint8_t s = Shared_Load(b.roi_sampling);
+  if (up) {
+    s = s >= 4 ? 1 : std::uint8_t(s + 1);
+  } else {
+    s = s <= 1 ? 4 : std::uint8_t(s - 1);
+  }
+  Shared_Store(b.roi_sampling, s);
+  Cuda_Wrk_Reset(nullptr);
+  Refresh(host, Sampling);
+}
+
 }  // namespace
+
+void Touch_End_Stroke() {
+  State& st = detail::Mutable_State();
+  if (st.stroke_begun != 0) {
+    vr_scene::Stroke_Mark end;
+    end.what = vr_scene::Stroke_Mark::What::End;
+    end.kind = st.paint_state;
+    (void)vr_scene::Stroke_Marks().Push(end);
+    if (std::uint16_t* mode = cuda_vars::edit_mode.Get()) (void)Shared_Clear_Bits(mode, std::uint16_t(0xFF00));
+  }
+  st.stroke_begun = 0;
+  st.stroke_gap = 0;
+  st.paint_state = 0;
+}
 
 Matrix_4x4 VR_Hand_Matrix(const Headset_Pose& pose, float eye_height) {
   Matrix_4x4 m;
@@ -304,6 +342,9 @@ Matrix_4x4 VR_Hand_Matrix(const Headset_Pose& pose, float eye_height) {
 
 int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
   if (host.request == nullptr || host.pending == nullptr) return 0;
+  // What earlier frames (and the undo board) asked once the strokes before
+  // it were brushed.
+  vr_scene::After_Strokes_Run();
   // The hands follow the controllers whatever the bindings can do with them.
   Headset_Input in{};
   const bool read = ovr_GetInputState(host.session, HEADSET_CONTROLLER_TOUCH, &in) == HEADSET_SUCCESS;
@@ -355,15 +396,9 @@ int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
   if (const float v = st.value[Action_Geom_Scale]; v != 0.0f)
     if (Window_Record* w = Window_Record_Of(window)) w->View_Extent *= 1.0f - 0.01f * v;
   if (st.press[Action_Grouping] != 0) {
-    std::uint8_t s = *b.roi_sampling;
-    if (st.value[Action_Grouping] > 0.0f) {
-      s = s >= 4 ? 1 : std::uint8_t(s + 1);
-    } else {
-      s = s <= 1 ? 4 : std::uint8_t(s - 1);
-    }
-    Shared_Store(b.roi_sampling, s);
-    Cuda_Wrk_Reset(nullptr);
-    Refresh(host, Sampling);
+    // The places queued are brushed in the work volume they were read in.
+    const bool up = st.value[Action_Grouping] > 0.0f;
+    vr_scene::After_Strokes([host, b, up] { Resample(host, b, up); });
   }
 
   // A menu page takes the dominant hand's grab.
@@ -379,12 +414,16 @@ int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
   Stroke(host, b, st);
 
   // A step that cannot be made leaves the rest of the frame to run: the
-  // undo, redo and menu presses of the same frame still count.
-  if (Step_Wanted(st, Action_Next_Frame, 0)) (void)Step_Frame_To(host, b, true);
-  if (Step_Wanted(st, Action_Prev_Frame, 1)) (void)Step_Frame_To(host, b, false);
+  // undo, redo and menu presses of the same frame still count. Each waits
+  // for the strokes drawn before it: a frame step would take their places
+  // into the next frame's volume, an undo would take back the stroke before
+  // the one just drawn (and its record would hold both).
+  if (Step_Wanted(st, Action_Next_Frame, 0)) vr_scene::After_Strokes([host, b] { (void)Step_Frame_To(host, b, true); });
+  if (Step_Wanted(st, Action_Prev_Frame, 1))
+    vr_scene::After_Strokes([host, b] { (void)Step_Frame_To(host, b, false); });
 
-  if (st.press[Action_Undo] != 0) Undo_Redo(host, Undo_Undo_Command());
-  if (st.press[Action_Redo] != 0) Undo_Redo(host, Undo_Redo_Command());
+  if (st.press[Action_Undo] != 0) vr_scene::After_Strokes([host] { Undo_Redo(host, Undo_Undo_Command()); });
+  if (st.press[Action_Redo] != 0) vr_scene::After_Strokes([host] { Undo_Redo(host, Undo_Redo_Command()); });
   if (st.press[Action_Menu] != 0) {
     const std::uint16_t flag = Shared_Load(b.menu_flag);
     Shared_Store(b.menu_flag, std::uint16_t((flag & ~vr_vars::Menu_Page) | ((flag & vr_vars::Menu_Page) == 0 ? 1 : 0)));

@@ -67,12 +67,17 @@ struct State {
 };
 
 // [gui thread] The state, and back to the start (no stroke, no grab, no
-// control held, no stroke mark queued). Each session starts there: a
+// control held, no stroke mark queued, no action kept waiting for the
+// strokes, vr_after_strokes.h). Each session starts there: a
 // stroke or grab the last session's close cut short (its edit worker went
 // with it) does not reach into the new one, where a trigger still held
 // begins a stroke of its own.
 const State& Touch_State();
 void Touch_Reset();
+// [gui thread] The session closes: a stroke the trigger still holds ends at
+// its last place (its end is queued, so what waits for the strokes, a
+// page's step or the edit worker's last brushes, sees it end).
+void Touch_End_Stroke();
 
 // [gui thread] The clock of the frame-step repeat: milliseconds of a
 // steady clock. NULL puts std::chrono::steady_clock back.

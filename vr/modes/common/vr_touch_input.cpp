@@ -8,6 +8,7 @@
 #include "core/model/model_variables.h"
 #include "plugins/modes/mode_paint/mode_paint_names.h"
 #include "support/utilcore/messages.h"
+#include "vr/modes/common/vr_after_strokes.h"
 #include "vr/modes/common/vr_stroke_queue.h"
 #include "vr/modes/common/vr_touch.h"
 #include "vr/modes/common/vr_touch_internal.h"
@@ -111,6 +112,7 @@ const State& Touch_State() { return state; }
 void Touch_Reset() {
   state = State{};
   vr_scene::Stroke_Marks().Clear();
+  vr_scene::After_Strokes_Clear();
 }
 
 void Touch_Clock(Clock_Fct clock) { clock_fct = clock; }

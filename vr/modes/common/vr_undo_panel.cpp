@@ -15,6 +15,7 @@
 #include "plugin_api/names/system_history_names.h"
 #include "vr/lib/widgets/vr_boxes.h"
 #include "vr/lib/widgets/vr_buttons.h"
+#include "vr/modes/common/vr_after_strokes.h"
 #include "vr/modes/common/vr_board.h"
 #include "vr/modes/common/vr_board_texts.h"
 
@@ -274,22 +275,29 @@ float VR_Undo_Distance(int flags, float, float) {
   return VR_Board_Distance(b.place[b.drawn], b.frame, flags & VR_Page_Flag_Click, &b.u, &b.v, &b.on_panel);
 }
 
+namespace {
+
+// The refresh after an undo or redo that changed labels (1) or grey levels (2).
+void Refresh_After(int result) {
+  if (result != 1 && result != 2) return;
+  if (g_pending != nullptr) (void)Shared_Set_Bits(g_pending, (result == 1 ? Labels_Changed : Grey_Changed).bits);
+  if (g_request != nullptr) g_request->Set(Refresh_Wanted);
+}
+
+}  // namespace
+
 int VR_Undo_Hit(Vorlan_Window*, int flags, float, float) {
   if (g_board == nullptr || !g_board->on_panel) return 0;
   Undo_Board& b = *g_board;
   const int click = flags & VR_Page_Flag_Click;
-  int result = 0;
+  // Each waits for the strokes drawn before the click: the edit worker may
+  // still be brushing the last one, whose record is then not yet saved.
   if (b.undo.Select(click, b.u, b.v) != 0) {
     if (click == 0) return 1;
-    result = Undo_Undo_Command();
+    vr_scene::After_Strokes([] { Refresh_After(Undo_Undo_Command()); });
   } else if (b.redo.Select(click, b.u, b.v) != 0 && click != 0) {
-    result = Undo_Redo_Command();
-  } else {
-    return 1;
+    vr_scene::After_Strokes([] { Refresh_After(Undo_Redo_Command()); });
   }
-  if (result != 1 && result != 2) return 1;
-  if (g_pending != nullptr) (void)Shared_Set_Bits(g_pending, (result == 1 ? Labels_Changed : Grey_Changed).bits);
-  if (g_request != nullptr) g_request->Set(Refresh_Wanted);
   return 1;
 }
 

@@ -1,6 +1,8 @@
 #include "vr/modes/common/vr_worker_steps.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
@@ -20,6 +22,8 @@ namespace vr_scene {
 namespace {
 
 Model_Variable v_windows(var_names::WINDOW_PT);
+
+constexpr char Left_Unbrushed[] = "VR: %d brush places of the last stroke were not applied: the volume stayed busy as the session ended";
 
 }  // namespace
 
@@ -56,8 +60,38 @@ bool Brush_Pass(Stroke_Path& path, const Pass_Take& take, Stroke_Steps& steps) {
   if ((take.flags & vr_request::Preview) == 0 || !take.fresh || path.Open() || !mode_frame::Preview_On() ||
       view == nullptr)
     return true;
-  (void)steps.Brush(Brush_In_Volume(take.at.tool, take.at.grab, take.at.place, *view), Brush_Kind::Preview);
+  (void)steps.Brush(Brush_In_Volume(take.at.tool, take.at.grab, take.at.place, *view), Brush_Kind::Preview,
+                    cuda_vars::Edit_Brush_Now());
   return true;
+}
+
+int Brush_Left(Stroke_Path& path, Stroke_Steps& steps, std::chrono::milliseconds patience) {
+  Stroke_Queue& marks = Stroke_Marks();
+  const Window_Record* view = Window_Record_Of(First_Window());
+  const auto limit = std::chrono::steady_clock::now() + patience;
+  while (!marks.Empty()) {
+    if (path.Run(marks, view, steps)) continue;
+    if (std::chrono::steady_clock::now() >= limit) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const int left = marks.Size();
+  if (left > 0) Error_Fct(hwnd, Level_Warning, Left_Unbrushed, left);
+  return left;
+}
+
+std::uint8_t Changed_By(std::uint8_t mode) {
+  switch (mode) {
+    case 1:
+    case 2:
+      return Changed_Labels;
+    case 4:
+    case 8:
+      return Changed_Grey;
+    case 16:
+      return Changed_Projection;
+    default:
+      return 0;
+  }
 }
 
 Vorlan_Window* First_Window() {

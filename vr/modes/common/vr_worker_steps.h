@@ -6,6 +6,7 @@
 // window's view, and the boxes the edit worker hands the refresh worker.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "core/model/geometry_types.h"
@@ -46,10 +47,19 @@ void Take_Pass(mode_frame::Workers& self, std::uint32_t mask, Pass_Take* take);
 // [edit worker] One pass's brushes through the mode's step: the stroke
 // marks queued (Stroke_Marks()) along `path`, then, with no stroke under
 // way, the preview the pass took at the brush as drawn (while
-// `$CUDA_PREVIEW_MODE` is on and a brush is in sight), all placed in the
-// first window's view. False when a stroke's brush could not be applied
-// now: it and the marks after it wait for the next pass.
+// `$CUDA_PREVIEW_MODE` is on and a brush is in sight, with the settings as
+// they are now), all placed in the first window's view. False when a
+// stroke's brush could not be applied now: it and the marks after it wait
+// for the next pass.
 bool Brush_Pass(Stroke_Path& path, const Pass_Take& take, Stroke_Steps& steps);
+
+// [edit worker, its run bit gone] The places a session's strokes queued
+// before it ended are the user's strokes: brushed along `path` before the
+// worker goes, whatever holds the worker back in a session (a page, a
+// panel under the ray, the frame's drawing), a brush the step cannot make
+// now tried again for at most `patience`. Answers the marks left unbrushed
+// (0 normally); their count is reported at level 2.
+int Brush_Left(Stroke_Path& path, Stroke_Steps& steps, std::chrono::milliseconds patience);
 
 // [any thread] The first window of `$WINDOW_PT`, the one the brush is
 // placed in; NULL when there is none.
@@ -59,11 +69,35 @@ Vorlan_Window* First_Window();
 // it is not bound.
 std::uint8_t Brush_Mode();
 
+// What the brushes of a box changed, for the stages of its refresh: the
+// brushes' own modes, not the mode set when the refresh comes.
+enum : std::uint8_t { Changed_Labels = 1, Changed_Grey = 2, Changed_Projection = 4 };
+// The change a brush of `mode` (1 remove, 2 fill, 4 grey down, 8 grey up,
+// 16 project) makes; 0 for another mode.
+std::uint8_t Changed_By(std::uint8_t mode);
+
 // The box the edits add to and the one the refresh worker took last, in
-// work voxels. A mode keeps one, guarded by Vr_Region().
+// work voxels, each with the Changed_ bits of its brushes. A mode keeps
+// one, guarded by Vr_Region().
 struct Dirty_Regions {
   Region_3D box[2] = {Region_3D(SPACE_PATIENT), Region_3D(SPACE_PATIENT)};
+  std::uint8_t changed[2] = {0, 0};
   std::uint8_t index = 0;
+
+  // [region held] The edits' box and its bits grow.
+  void Add(const Region_3D& changed_box, std::uint8_t bits) {
+    box[index].Add(changed_box);
+    changed[index] = std::uint8_t(changed[index] | bits);
+  }
+  // [region held] The current box and its bits, the other one becoming
+  // current and empty.
+  void Take(Region_3D* out, std::uint8_t* bits) {
+    *out = box[index];
+    *bits = changed[index];
+    index = std::uint8_t(1 - index);
+    box[index].Clear();
+    changed[index] = 0;
+  }
 };
 
 }  // namespace vr_scene

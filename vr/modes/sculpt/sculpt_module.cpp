@@ -67,6 +67,14 @@ void Start_Workers() {
   vr_mode::Start_Workers(Request(), t.edit_thread, t.refresh_thread);
 }
 
+// The workers joined (vr_mode::Stop_Workers), and the refresh an undo just
+// before the close asked for made here.
+void Stop_Workers() {
+  const Dispatch_Word left =
+      vr_mode::Stop_Workers(Request(), [] { return Shared_Exchange(&Pending_Dispatch, 0u); });
+  if (left.bits != 0) (void)Fct_Cuda_Dispatch(left);
+}
+
 // What the shared pages (VR, Light, the configuration window) reach of
 // this mode.
 Headset_Session* Link_Session() { return S.session; }
@@ -131,8 +139,7 @@ VORLAN_PLUGIN_ENTRY int Init() {
 
 VORLAN_PLUGIN_ENTRY int Exit() {
   // The workers are joined before anything they use goes.
-  VR_Page_Workers_Join();
-  Request().Stop();
+  sculpt::Stop_Workers();
   sculpt::Session_End();
   sculpt::Panel_Config_Close();
   for (std::uint8_t** array : {&vars::hand_left, &vars::hand_right, &vars::hand_dominant, &vars::hand_second}) {
@@ -193,9 +200,10 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Close);
   Vorlan_Window* window = vr_mode::Session_Window();
   Open_State = 0;
-  // A page's step ends before the workers that would refresh after it.
-  VR_Page_Workers_Join();
-  Request().Stop();
+  // A page's step ends before the workers that would refresh after it, and
+  // the strokes queued are brushed before the frame the session started on
+  // comes back.
+  sculpt::Stop_Workers();
   Vorlan_2D* group = cuda_vars::Group();
   if (group != nullptr && group != sculpt::Saved_Group) {
     // The frame the session started on becomes the window's current one again.

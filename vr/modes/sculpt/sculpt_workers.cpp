@@ -58,6 +58,10 @@ constexpr Dispatch_Word Refresh_Project = CUDA_UPDATE_FULL | CUDA_UPDATE_CLIP_TA
 // `$CUDA_EDIT_MODE`'s brush modes (low byte).
 enum : std::uint8_t { Mode_Remove = 1, Mode_Fill = 2, Mode_Grey_Down = 4, Mode_Grey_Up = 8, Mode_Project = 16 };
 
+// How long a stopping edit thread keeps trying the places left queued that
+// the volume refuses for now (a surface stage under way).
+constexpr std::chrono::milliseconds Left_Patience{5000};
+
 vr_scene::Dirty_Regions dirty;
 
 // The undo record the edit thread opened: the mode it was opened for.
@@ -72,17 +76,54 @@ bool Empty(const Region_3D& r) { return r.x_min > r.x_max; }
 struct Hand_Over {
   Region_3D box{SPACE_PATIENT};
   std::uint32_t bits = 0;
+  std::uint8_t changed = 0;  // vr_scene::Changed_ bits of the box's brushes
 
   bool Waiting() const { return bits != 0; }
   // [region held]
   void Deliver(mode_frame::Workers& self) {
     if (bits == 0) return;
-    dirty.box[dirty.index].Add(box);
+    dirty.Add(box, changed);
     self.Set(bits);
     box.Clear();
     bits = 0;
+    changed = 0;
   }
 };
+
+// The stages that refresh a box whose brushes made the changes `changed`.
+Dispatch_Word Changed_Stages(std::uint8_t changed) {
+  Dispatch_Word code{};
+  if ((changed & vr_scene::Changed_Labels) != 0) code |= Refresh_Labels;
+  if ((changed & vr_scene::Changed_Grey) != 0) code |= Refresh_Grey;
+  if ((changed & vr_scene::Changed_Projection) != 0) code |= Refresh_Project;
+  return code;
+}
+
+// [refresh] `box` (work voxels) becomes `$CUDA_REFRESH_CAR`, in GPU voxels.
+void Refresh_Box(const Region_3D& box) {
+  Access_Cuda_Hold gpu_hold(Gpu_Label);
+  const Region_3D car = Cuda_Wrk_2_Car(box);
+  if (Region_3D* refresh = cuda_vars::refresh_car.Get()) *refresh = car;
+}
+
+// [edit worker, at its end] The box the last brushes changed, which no
+// refresh worker takes any more, is refreshed here; then the boxes of this
+// session are no concern of the next one.
+void Refresh_Left() {
+  Region_3D box;
+  std::uint8_t changed = 0;
+  {
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
+    if (!hold.Held()) return;
+    dirty.Take(&box, &changed);
+    dirty = vr_scene::Dirty_Regions{};
+  }
+  if (box.x_min > box.x_max) return;
+  Refresh_Box(box);
+  Dispatch_Word code = Refresh_Base | Changed_Stages(changed);
+  if (code.Meets(CUDA_UPDATE_FULL)) code &= ~CUDA_UPDATE_REGION;
+  (void)Fct_Cuda_Dispatch(code);
+}
 
 void Vibrate() {
   const std::uint8_t haptic = vr_vars::haptic.Load(0);
@@ -97,21 +138,26 @@ void Vibrate() {
 // controller pulsed.
 class Edit_Steps final : public vr_scene::Stroke_Steps {
  public:
-  void Start() override {
+  void Start(const cuda_vars::Edit_Brush& brush) override {
     (void)Fct_Cuda_Dispatch(Stroke_Start_Code);
-    if (undo_started == 0) undo_started = VR_Undo_Start();
+    if (undo_started == 0) undo_started = VR_Undo_Start(brush.Mode());
   }
   void End() override {
     (void)Fct_Cuda_Dispatch(Stroke_End_Code);
     if (undo_started != 0) undo_started = VR_Undo_Stop();
   }
-  bool Brush(const Matrix_4x4& at, vr_scene::Brush_Kind kind) override {
+  bool Brush(const Matrix_4x4& at, vr_scene::Brush_Kind kind, const cuda_vars::Edit_Brush& brush) override {
     const std::uint8_t value = kind == vr_scene::Brush_Kind::Restore ? VR_EDIT_ERASE
                                : kind == vr_scene::Brush_Kind::Paint ? VR_EDIT_PAINT
                                                                      : VR_EDIT_PREVIEW;
-    if (const Region_3D* changed = Cuda_VR_Edit(at, cuda_vars::edit_shape.Load(0), value)) {
+    if (const Region_3D* changed = Cuda_VR_Edit(at, brush, value)) {
       hand_over.box.Add(*changed);
-      hand_over.bits |= value == VR_EDIT_PREVIEW ? vr_request::Preview_Changed : vr_request::Edit_Changed;
+      if (value == VR_EDIT_PREVIEW) {
+        hand_over.bits |= vr_request::Preview_Changed;
+      } else {
+        hand_over.bits |= vr_request::Edit_Changed;
+        hand_over.changed = std::uint8_t(hand_over.changed | vr_scene::Changed_By(brush.Mode()));
+      }
       changed_some = true;
     }
     brushed = true;
@@ -138,9 +184,9 @@ class Edit_Steps final : public vr_scene::Stroke_Steps {
 
 }  // namespace
 
-std::uint8_t VR_Undo_Start() {
+std::uint8_t VR_Undo_Start(std::uint8_t mode) {
   if (Undo_Test() == 0) return 0;
-  undo_mode = vr_scene::Brush_Mode();
+  undo_mode = mode;
   switch (undo_mode) {
     case Mode_Remove:
     case Mode_Fill:
@@ -187,7 +233,8 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
   vr_scene::Stroke_Path path;
   while (self.Running()) {
     const std::uint64_t epoch = self.Epoch();
-    if ((self.Word() & vr_request::Edit_Work) == 0 && marks.Empty() && !steps.hand_over.Waiting()) {
+    const bool queued = !marks.Empty();
+    if ((self.Word() & vr_request::Edit_Work) == 0 && !queued && !steps.hand_over.Waiting()) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
@@ -195,19 +242,24 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
       self.Pause(100ms);
       continue;
     }
-    if (!mode_frame::Group_Set()) {
+    // No group, or the ray on a panel, keep a preview from brushing where
+    // the brush is not; the places queued were read where it could brush
+    // (without a volume they brush nothing), and what waits for them (a
+    // page's step, an undo) must not wait for the ray to leave the panel.
+    if (!queued && !mode_frame::Group_Set()) {
       self.Idle(index, epoch, 100ms);
       continue;
     }
     const Cuda_Flag_Word cuda(cuda_vars::flag.Load(0));
-    if (cuda.Meets(CUDA_FLAG_VR_MEASURE)) {
+    if (!queued && cuda.Meets(CUDA_FLAG_VR_MEASURE)) {
       self.Pause(100ms);
       continue;
     }
     // The surface's buffers wait for the frame's drawing; a frame that
     // waits for room in the stroke queue draws nothing until this worker
-    // made some, so its brushes do not wait for them then.
-    if ((cuda.Meets(CUDA_FLAG_VBO_SURFACE) && !marks.Frame_Waiting()) || mode_frame::Dispatch_Running(Gpu_Label)) {
+    // made some, so its brushes do not wait for them then (nor while a
+    // page's step waits for the strokes).
+    if ((cuda.Meets(CUDA_FLAG_VBO_SURFACE) && !marks.Awaited()) || mode_frame::Dispatch_Running(Gpu_Label)) {
       self.Pause(10ms);
       continue;
     }
@@ -229,8 +281,12 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
     // tried again once the pipeline had a moment.
     if (!all) self.Pause(10ms);
   }
-  // A stroke the close cut short keeps what it changed undoable.
+  // The places queued before the stop are brushed and refreshed, and a
+  // stroke the close cut short keeps what it changed undoable.
+  (void)vr_scene::Brush_Left(path, steps, Left_Patience);
+  steps.Pass_Done(self);
   if (steps.undo_started != 0) steps.undo_started = VR_Undo_Stop();
+  Refresh_Left();
   Error_Fct(hwnd, Level_Trace, Trace_Stopping, "VR_Thread_Edit");
 }
 
@@ -260,6 +316,7 @@ void VR_Thread_Refresh(mode_frame::Workers& self, int index) {
       continue;
     }
     Region_3D box;
+    std::uint8_t changed = 0;
     std::uint32_t flags = 0, pending = 0;
     bool go = false;
     {
@@ -268,12 +325,11 @@ void VR_Thread_Refresh(mode_frame::Workers& self, int index) {
         self.Pause(10ms);
         continue;
       }
-      box = dirty.box[dirty.index];
       // A refresh without a changed box waits for one, its bits set,
       // unless it asks for the whole volume.
-      if (!Empty(box) || Dispatch_Word(Shared_Load(&Pending_Dispatch)).Meets(CUDA_UPDATE_FULL)) {
-        dirty.index = std::uint8_t(1 - dirty.index);
-        dirty.box[dirty.index].Clear();
+      if (!Empty(dirty.box[dirty.index]) ||
+          Dispatch_Word(Shared_Load(&Pending_Dispatch)).Meets(CUDA_UPDATE_FULL)) {
+        dirty.Take(&box, &changed);
         flags = self.Take(vr_request::Refresh_Work);
         pending = Shared_Exchange(&Pending_Dispatch, 0u);
         go = true;
@@ -283,37 +339,15 @@ void VR_Thread_Refresh(mode_frame::Workers& self, int index) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
-    {
-      Access_Cuda_Hold gpu_hold(Gpu_Label);
-      const Region_3D car = Cuda_Wrk_2_Car(box);
-      if (Region_3D* refresh = cuda_vars::refresh_car.Get()) *refresh = car;
-    }
+    Refresh_Box(box);
     Dispatch_Word code = Dispatch_Word(pending) | Refresh_Base;
-    if ((flags & vr_request::Edit_Changed) != 0) {
-      switch (vr_scene::Brush_Mode()) {
-        case Mode_Remove:
-        case Mode_Fill:
-          code |= Refresh_Labels;
-          break;
-        case Mode_Grey_Down:
-        case Mode_Grey_Up:
-          code |= Refresh_Grey;
-          break;
-        case Mode_Project:
-          code |= Refresh_Project;
-          break;
-        default:
-          break;
-      }
-    }
+    // The stages of what the box's brushes changed, in their own modes.
+    if ((flags & vr_request::Edit_Changed) != 0) code |= Changed_Stages(changed);
     if (code.Meets(CUDA_UPDATE_FULL)) code &= ~CUDA_UPDATE_REGION;
     (void)Fct_Cuda_Dispatch(code);
   }
-  {
-    // The boxes of this session are no concern of the next one.
-    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
-    if (hold.Held()) dirty = vr_scene::Dirty_Regions{};
-  }
+  // The box the edit thread's last brushes leave is refreshed at its own
+  // end (Refresh_Left).
   Error_Fct(hwnd, Level_Trace, Trace_Stopping, "VR_Thread_Refresh");
 }
 

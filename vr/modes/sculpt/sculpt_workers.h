@@ -3,8 +3,11 @@
 // places by vr_stroke_path.h) and the frame's preview requests into GPU
 // edit steps (Cuda_VR_Edit), collects the changed boxes, opens and saves
 // the undo record of each stroke and pulses the controller; the refresh
-// thread hands the collected box and the stage bits the pages and handlers
-// gathered to the GPU update pipeline.
+// thread hands the collected box, with the stages of what its brushes
+// changed, and the stage bits the pages and handlers gathered to the GPU
+// update pipeline. When the workers stop, the edit thread first brushes
+// the places still queued and has their box refreshed: a session's end
+// loses no place of its strokes.
 //
 // Threads. The request word is the workers' own (mode_frame::Workers): every
 // change of a bit is one atomic OR or AND, so no thread loses another's bit.
@@ -28,11 +31,11 @@ namespace sculpt {
 void VR_Thread_Edit(mode_frame::Workers& self, int index);
 void VR_Thread_Refresh(mode_frame::Workers& self, int index);
 
-// [edit worker] The undo record of a stroke, by the low byte of
-// `$CUDA_EDIT_MODE` at its start: 1 when one is open (also for a mode that
-// records nothing), 0 while undo is off. Stop saves the record as one
-// command and answers 0.
-std::uint8_t VR_Undo_Start();
+// [edit worker] The undo record of a stroke, by its brush mode `mode` (the
+// low byte of `$CUDA_EDIT_MODE` in the frame that read its first place): 1
+// when one is open (also for a mode that records nothing), 0 while undo is
+// off. Stop saves the record as one command and answers 0.
+std::uint8_t VR_Undo_Start(std::uint8_t mode);
 std::uint8_t VR_Undo_Stop();
 
 }  // namespace sculpt

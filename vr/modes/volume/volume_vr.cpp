@@ -86,6 +86,13 @@ void Start_Workers() {
   vr_mode::Start_Workers(Request(), t.edit_thread, t.refresh_thread);
 }
 
+// The workers joined (vr_mode::Stop_Workers), and the refresh an undo just
+// before the close asked for made here.
+void Stop_Workers() {
+  const Dispatch_Word left = vr_mode::Stop_Workers(Request(), [] { return Pending_Dispatch.exchange(0); });
+  if (left.bits != 0) (void)Fct_Cuda_Dispatch(left);
+}
+
 // What the shared pages (VR, Light, the configuration window) reach of
 // this mode.
 Headset_Session* Link_Session() { return Headset.session; }
@@ -134,7 +141,7 @@ VORLAN_PLUGIN_ENTRY int Init() {
 VORLAN_PLUGIN_ENTRY int Exit() {
   Error_Fct(hwnd, Level_Trace_3, volume_texts::Trace_Exit);
   // The workers are joined before anything they use goes.
-  Request().Stop();
+  volume_vr::Stop_Workers();
   vr_session::End(volume_vr::Headset);
   volume_vr::Panel_Config_Close();
   vars::Clip_Free();
@@ -195,6 +202,10 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
 VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   Error_Fct(hwnd, Level_Trace_3, volume_texts::Trace_Close);
   Vorlan_Window* window = vr_mode::Session_Window();
+  Open_State = 0;
+  // Joined: nothing below runs under a worker. The strokes queued are
+  // brushed first, in the frame they were drawn in.
+  volume_vr::Stop_Workers();
   Vorlan_2D* group = cuda_vars::Group();
   if (group != nullptr && group != volume_vr::Group_At_Open) {
     // The user stepped through the frames in the headset: the window shows
@@ -202,9 +213,6 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
     if (window != nullptr) Fct_Change_Child(window, group, volume_vr::Group_At_Open);
     (void)Fct_Cuda_Dispatch(volume_vr::Close_Group);
   }
-  Open_State = 0;
-  // Joined: nothing below runs under a worker.
-  Request().Stop();
   // The session ends even when the window's context cannot be made current:
   // its GL objects went with the context, the runtime's are released here.
   const Win_Handle handle = vr_mode::Draw_Handle_Of(window);

@@ -66,11 +66,15 @@ vr_scene::Dirty_Regions dirty;
 // the unit it was opened in, whatever the mode is at the stroke's end.
 std::uint8_t undo_mode = 0;
 
-// 1 when a record is open (also for a mode that records nothing), 0 while
-// undo is off.
-std::uint8_t Undo_Start() {
+// How long a stopping edit worker keeps trying the places left queued that
+// the volume refuses for now (the work volume being replaced).
+constexpr std::chrono::milliseconds Left_Patience{5000};
+
+// 1 when a record is open for the brush mode `mode` (also for a mode that
+// records nothing), 0 while undo is off.
+std::uint8_t Undo_Start(std::uint8_t mode) {
   if (Undo_Test() == 0) return 0;
-  undo_mode = vr_scene::Brush_Mode();
+  undo_mode = mode;
   if (undo_mode == Mode_Delete || undo_mode == Mode_Fill) (void)Undo_Voxel_Start_TAG();
   if (undo_mode == Mode_Grey_Down || undo_mode == Mode_Grey_Up) (void)Undo_Voxel_Start_GLI();
   return 1;
@@ -96,10 +100,13 @@ std::uint8_t Undo_Stop() {
 }
 
 // Editing cannot happen now: nothing to wait for but the state to change.
-bool Edit_Impossible() {
+// The pointer on a panel or a measure keeps a preview from brushing where
+// the brush is not, but not the places `queued` before: what waits for them
+// (an undo on the board) must not wait for the pointer to leave.
+bool Edit_Impossible(bool queued) {
   if ((vr_vars::menu_flag.Load(0) & Menu_Holds_Edits) != 0) return true;
   if ((vr_vars::edit.Load(0) & vr_vars::Edit_Level) == 0) return true;
-  if (Cuda_Flag_Word(cuda_vars::flag.Load(0)).Meets(CUDA_FLAG_VR_MEASURE)) return true;
+  if (!queued && Cuda_Flag_Word(cuda_vars::flag.Load(0)).Meets(CUDA_FLAG_VR_MEASURE)) return true;
   // Without a window there is no view to place the brush in.
   return !mode_frame::Group_Set() || Window_Record_Of(vr_scene::First_Window()) == nullptr;
 }
@@ -108,14 +115,16 @@ bool Edit_Impossible() {
 // bit in one hold, or kept for the next pass when the hold cannot be had.
 struct Hand_Over {
   Region_3D box{2};
+  std::uint8_t changed = 0;  // vr_scene::Changed_ bits of the box's brushes
   bool waiting = false;
 
   // [region held]
   void Deliver(mode_frame::Workers& self) {
     if (!waiting) return;
-    dirty.box[dirty.index].Add(box);
+    dirty.Add(box, changed);
     self.Set(Req_Volume_Changed);
     box.Clear();
+    changed = 0;
     waiting = false;
   }
 };
@@ -125,18 +134,19 @@ struct Hand_Over {
 // its changed box kept; after a pass the box is handed over.
 class Edit_Steps final : public vr_scene::Stroke_Steps {
  public:
-  void Start() override {
-    if (undo_started == 0) undo_started = Undo_Start();
+  void Start(const cuda_vars::Edit_Brush& brush) override {
+    if (undo_started == 0) undo_started = Undo_Start(brush.Mode());
   }
   void End() override {
     if (undo_started != 0) undo_started = Undo_Stop();
   }
-  bool Brush(const Matrix_4x4& at, vr_scene::Brush_Kind kind) override {
+  bool Brush(const Matrix_4x4& at, vr_scene::Brush_Kind kind, const cuda_vars::Edit_Brush& brush) override {
     const std::int8_t action = kind == vr_scene::Brush_Kind::Restore ? VOLUME_EDIT_ERASE
                                : kind == vr_scene::Brush_Kind::Paint ? VOLUME_EDIT_PAINT
                                                                      : VOLUME_EDIT_PREVIEW;
-    if (const Region_3D* changed = Cuda_Volume_Edit(&at, cuda_vars::edit_shape.Load(0), action)) {
+    if (const Region_3D* changed = Cuda_Volume_Edit(&at, brush, action)) {
       hand_over.box.Add(*changed);
+      hand_over.changed = std::uint8_t(hand_over.changed | vr_scene::Changed_By(brush.Mode()));
       hand_over.waiting = true;
       changed_some = true;
     }
@@ -157,20 +167,47 @@ class Edit_Steps final : public vr_scene::Stroke_Steps {
   bool changed_some = false;
 };
 
-// The refresh's dispatch word from the request bits and pending stages taken.
-Dispatch_Word Refresh_Word(std::uint32_t flags, std::uint32_t pending) {
+// The refresh's dispatch word from the request bits and pending stages
+// taken, with the stages of what the box's brushes changed (`changed`, in
+// their own modes).
+Dispatch_Word Refresh_Word(std::uint32_t flags, std::uint32_t pending, std::uint8_t changed) {
   Dispatch_Word code(pending);
   if ((flags & vr_request::Refresh) != 0) code |= Stages_Refresh;
   if ((flags & vr_request::View_Changed) != 0) code |= Stages_Light;
   if ((flags & Req_Volume_Changed) != 0) {
-    const std::uint8_t mode = vr_scene::Brush_Mode();
-    if (mode == Mode_Delete || mode == Mode_Fill) code |= Stages_Labels;
-    if (mode == Mode_Grey_Down || mode == Mode_Grey_Up) code |= Stages_Grey;
+    if ((changed & vr_scene::Changed_Labels) != 0) code |= Stages_Labels;
+    if ((changed & vr_scene::Changed_Grey) != 0) code |= Stages_Grey;
   }
   if (code.Meets(CUDA_UPDATE_FULL)) code &= ~CUDA_UPDATE_REGION;
   // Grey levels clipped again need their gradient again.
   if (code.Meets(CUDA_UPDATE_CLIP_GLI)) code |= CUDA_UPDATE_GRADIENT;
   return code;
+}
+
+// [refresh] `box` (work voxels) becomes `$CUDA_REFRESH_CAR`, in GPU voxels.
+void Refresh_Box(const Region_3D& box) {
+  // Cuda_Wrk_2_Car converts the box's coordinates only; the edits
+  // already wrote the full-resolution volume.
+  Access_Cuda_Hold gpu_hold(Gpu_Label);
+  const Region_3D car = Cuda_Wrk_2_Car(box);
+  if (Region_3D* refresh = cuda_vars::refresh_car.Get()) *refresh = car;
+}
+
+// [edit worker, at its end] The box the last brushes changed, which no
+// refresh worker takes any more, is refreshed here; then the boxes of this
+// session are no concern of the next one.
+void Refresh_Left() {
+  Region_3D box;
+  std::uint8_t changed = 0;
+  {
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
+    if (!hold.Held()) return;
+    dirty.Take(&box, &changed);
+    dirty = vr_scene::Dirty_Regions{};
+  }
+  if (box.x_min > box.x_max) return;
+  Refresh_Box(box);
+  (void)Fct_Cuda_Dispatch(Refresh_Word(Req_Volume_Changed, 0, changed));
 }
 
 }  // namespace
@@ -183,11 +220,12 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
   vr_scene::Stroke_Path path;
   while (self.Running()) {
     const std::uint64_t epoch = self.Epoch();
-    if (Edit_Impossible()) {
+    const bool queued = !marks.Empty();
+    if (Edit_Impossible(queued)) {
       self.Idle(index, epoch, 100ms);
       continue;
     }
-    if ((self.Word() & Edit_Work) == 0 && marks.Empty() && !steps.hand_over.waiting) {
+    if ((self.Word() & Edit_Work) == 0 && !queued && !steps.hand_over.waiting) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
@@ -195,7 +233,7 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
     // waits for room in the stroke queue draws nothing until this worker
     // made some, so its brushes do not wait for them then.
     const bool drawing_due =
-        Cuda_Flag_Word(cuda_vars::flag.Load(0)).Meets(CUDA_FLAG_VBO_SURFACE) && !marks.Frame_Waiting();
+        Cuda_Flag_Word(cuda_vars::flag.Load(0)).Meets(CUDA_FLAG_VBO_SURFACE) && !marks.Awaited();
     if (drawing_due || mode_frame::Dispatch_Running(Gpu_Label)) {
       self.Pause(10ms);
       continue;
@@ -219,8 +257,13 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
     // tried again once the pipeline had a moment.
     if (!all) self.Pause(10ms);
   }
-  // A stroke the close cut short keeps what it changed undoable.
+  // The places queued before the stop are brushed and refreshed, whatever
+  // held the worker back in the session, and a stroke the close cut short
+  // keeps what it changed undoable.
+  (void)vr_scene::Brush_Left(path, steps, Left_Patience);
+  steps.Pass_Done(self);
   if (steps.undo_started != 0) steps.undo_started = Undo_Stop();
+  Refresh_Left();
   Error_Fct(hwnd, Level_Trace, "Volume_Thread_Edit: Stopping");
 }
 
@@ -249,6 +292,7 @@ void Volume_Thread_Refresh(mode_frame::Workers& self, int index) {
       continue;
     }
     Region_3D box;
+    std::uint8_t changed = 0;
     std::uint32_t flags = 0, pending = 0;
     {
       mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Refresh);
@@ -256,30 +300,19 @@ void Volume_Thread_Refresh(mode_frame::Workers& self, int index) {
         self.Pause(10ms);
         continue;
       }
-      box = dirty.box[dirty.index];
-      dirty.index = std::uint8_t(1 - dirty.index);
-      dirty.box[dirty.index].Clear();
+      dirty.Take(&box, &changed);
       flags = self.Take(Refresh_Work);
       pending = Pending_Dispatch.exchange(0);
     }
-    if (box.x_min <= box.x_max) {
-      // Cuda_Wrk_2_Car converts the box's coordinates only; the edits
-      // already wrote the full-resolution volume.
-      Access_Cuda_Hold gpu_hold(Gpu_Label);
-      const Region_3D car = Cuda_Wrk_2_Car(box);
-      if (Region_3D* refresh = cuda_vars::refresh_car.Get()) *refresh = car;
-    }
+    if (box.x_min <= box.x_max) Refresh_Box(box);
     const std::uint8_t* reject = v_reject.As<std::uint8_t>();
     if (reject != nullptr && (Shared_Load(reject) & VOXEL_REJECT_CLIP) != 0) {
       if (auto clip = volume_steps::Steps().clip_to_voxels) clip();
     }
-    (void)Fct_Cuda_Dispatch(Refresh_Word(flags, pending));
+    (void)Fct_Cuda_Dispatch(Refresh_Word(flags, pending, changed));
   }
-  {
-    // The boxes of this session are no concern of the next one.
-    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Refresh);
-    if (hold.Held()) dirty = vr_scene::Dirty_Regions{};
-  }
+  // The box the edit worker's last brushes leave is refreshed at its own
+  // end (Refresh_Left).
   Error_Fct(hwnd, Level_Trace, "Volume_Thread_Refresh: Stopping");
 }
 

@@ -213,12 +213,12 @@ cudaError_t Preview_Chunk(void* context, int first, int blocks, int threads, int
   return VR_Preview_Set_Launch(p.a, first, blocks, threads, count);
 }
 
-// The edit pass: the kernel is chosen again for every chunk from the mode
-// as it is then.
+// The edit pass, in the brush's own mode from its first chunk to its last.
 struct Edit_Pass {
   VR_Edit_Args* a;
   Step_Hold* step;
   const Step_World* grid;
+  const cuda_vars::Edit_Brush* brush;
   float amount;  // M
   bool paint;
   bool stopped = false;
@@ -236,8 +236,7 @@ cudaError_t Edit_Chunk(void* context, int first, int blocks, int threads, int co
   }
   VR_Edit_Args& a = *p.a;
   Fill_Car(w, &a);
-  const std::uint16_t* mode_word = cuda_vars::edit_mode.Get();
-  const std::uint16_t mode = mode_word != nullptr ? Shared_Load(mode_word) : 0;
+  const std::uint16_t mode = p.brush->mode;
   const float* threshold = v_threshold.As<float>();
   a.threshold = threshold != nullptr ? *threshold : 0.0f;
   a.value = p.paint ? 1 : -1;
@@ -263,18 +262,19 @@ cudaError_t Edit_Chunk(void* context, int first, int blocks, int threads, int co
       } else {
         a.amount = (mode & 0xFF) == kModeGreyDown ? -p.amount : p.amount;
         if ((mode & VR_EDIT_MODE_SMART) != 0) {
-          const Point_3D* dir = cuda_vars::edit_dir.Get();
-          if (dir != nullptr) a.dir[0] = dir->x, a.dir[1] = dir->y, a.dir[2] = dir->z;
-          if (car_greys && dir != nullptr && a.grd_amp != nullptr && a.grd_dir != nullptr) launch = VR_Edit_Smart_Launch;
+          const Point_3D& dir = p.brush->edit_dir;
+          if (p.brush->has_edit_dir) a.dir[0] = dir.x, a.dir[1] = dir.y, a.dir[2] = dir.z;
+          if (car_greys && p.brush->has_edit_dir && a.grd_amp != nullptr && a.grd_dir != nullptr)
+            launch = VR_Edit_Smart_Launch;
         } else if (car_greys) {
           launch = VR_Edit_GLI_Launch;
         }
       }
       break;
     case kModeProject: {
-      const Point_3D* dir = cuda_vars::project_dir.Get();
-      if (dir != nullptr) a.dir[0] = dir->x, a.dir[1] = dir->y, a.dir[2] = dir->z;
-      if (car_tags && dir != nullptr) launch = VR_Project_TAG_Launch, labels = true;
+      const Point_3D& dir = p.brush->project_dir;
+      if (p.brush->has_project_dir) a.dir[0] = dir.x, a.dir[1] = dir.y, a.dir[2] = dir.z;
+      if (car_tags && p.brush->has_project_dir) launch = VR_Project_TAG_Launch, labels = true;
       break;
     }
     default:
@@ -297,6 +297,13 @@ void Cuda_VR_Edit_Timing(const Chunk_Clock* clock, void (*pause)()) {
 int Cuda_VR_Edit_Deferred() { return deferred; }
 
 Region_3D* Cuda_VR_Edit(const Matrix_4x4& tool, std::uint8_t shape, std::uint8_t value) {
+  cuda_vars::Edit_Brush brush = cuda_vars::Edit_Brush_Now();
+  brush.shape = shape;
+  return Cuda_VR_Edit(tool, brush, value);
+}
+
+Region_3D* Cuda_VR_Edit(const Matrix_4x4& tool, const cuda_vars::Edit_Brush& brush, std::uint8_t value) {
+  const std::uint8_t shape = brush.shape;
   Region_3D& result = Result();
   deferred = 0;
   Step_Hold step;
@@ -390,11 +397,9 @@ Region_3D* Cuda_VR_Edit(const Matrix_4x4& tool, std::uint8_t shape, std::uint8_t
     return nullptr;
   }
   Set_Flag(w.flag, CUDA_FLAG_VR_EDIT);
-  const float* speed = cuda_vars::Edit_Speed();
-  const float* pressure = cuda_vars::Edit_Pressure();
   const float* gmin = cuda_vars::Wrk_Min();
   const float* gmax = cuda_vars::Wrk_Max();
-  float amount = (speed != nullptr ? Shared_Load(speed) : 0.0f) * (pressure != nullptr ? Shared_Load(pressure) : 0.0f);
+  float amount = brush.speed * brush.pressure;
   a.gmin = gmin != nullptr ? Shared_Load(gmin) : 0.0f;
   a.gmax = gmax != nullptr ? Shared_Load(gmax) : 0.0f;
   if (a.gmax - a.gmin > kGreyUnit) amount *= (a.gmax - a.gmin) / kGreyUnit;
@@ -403,7 +408,7 @@ Region_3D* Cuda_VR_Edit(const Matrix_4x4& tool, std::uint8_t shape, std::uint8_t
   CUDA_FATAL_CHECK(cudaMalloc(&counts, std::size_t(blocks) * sizeof(std::uint32_t)), "cudaMalloc[cuda_count]");
   CUDA_FATAL_CHECK(cudaMemset(counts, 0, std::size_t(blocks) * sizeof(std::uint32_t)), "cudaMemset[cuda_count]");
   a.count = static_cast<std::uint32_t*>(counts);
-  Edit_Pass pass{&a, &step, &grid, amount, static_cast<std::int8_t>(value) > 0};
+  Edit_Pass pass{&a, &step, &grid, &brush, amount, static_cast<std::int8_t>(value) > 0};
   (void)Cuda_Launch_Chunked(
       Step_Of(&exponents.edit, Edit_Chunk, &pass, "cudaDeviceSynchronize[VR_Edit]", "Cuda_VR_Edit (edit)", __LINE__),
       int(n));
@@ -419,6 +424,11 @@ Region_3D* Cuda_VR_Edit(const Matrix_4x4& tool, std::uint8_t shape, std::uint8_t
   trace.Step("Cuda_VR_Edit (Scan)");
   w = step.Yield("Cuda_VR_Edit (Scan)");
   Error_Fct(hwnd, Level_Trace, "Edit: %d voxels", int(total));
+  // The count is of what the surface shows (a label state seen, a grey
+  // level across the threshold); the kernels wrote the volumes whatever it
+  // is, so the save and the host copies learn of every edit that ran.
+  if (pass.labels) Set_Flag(w.flag, CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG);
+  if (pass.greys) Set_Flag(w.flag, CUDA_FLAG_UNSAVED_GLI | CUDA_FLAG_HOST_GLI);
   // A count that could not be summed is taken as a change: the caller then
   // refreshes the box rather than missing an edit.
   if (scanned == 0) total = 1;
@@ -429,8 +439,6 @@ Region_3D* Cuda_VR_Edit(const Matrix_4x4& tool, std::uint8_t shape, std::uint8_t
     return nullptr;
   }
   VR_Edit_Factor = float(total < kFullFactor ? total : kFullFactor) / float(kFullFactor);
-  if (pass.labels) Set_Flag(w.flag, CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG);
-  if (pass.greys) Set_Flag(w.flag, CUDA_FLAG_UNSAVED_GLI | CUDA_FLAG_HOST_GLI);
   result.Set(2, a.org[0], a.org[1], a.org[2], a.org[0] + a.dim[0], a.org[1] + a.dim[1], a.org[2] + a.dim[2]);
   trace.Step("Cuda_VR_Edit (end)");
   trace.End("Cuda_VR_Edit (total)");

@@ -1,7 +1,7 @@
 // The headset sculpting's GPU step: one call places the brush (sphere, disk
 // or cylinder) in the work volume, builds the brush mask over the brush's
 // box and then either marks the surface triangles under the brush (preview)
-// or changes the labels or grey levels under it by `$CUDA_EDIT_MODE`. All
+// or changes the labels or grey levels under it by the brush's mode. All
 // device work is cut into time slices with the GPU lock given up between
 // them (gpu/access/chunked_launch.h), so the headset keeps its frame rate
 // while a large brush is applied.
@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/geometry_types.h"
 #include "gpu/access/chunked_launch.h"
 
@@ -32,16 +33,20 @@ inline constexpr std::uint8_t VR_EDIT_ERASE = 255;
 // direction against `$CUDA_EDIT_DIR`.
 inline constexpr std::uint16_t VR_EDIT_MODE_SMART = 0x1000;
 
-// Runs one step. `tool` takes brush space to volume space (millimetres,
-// the space of `$CUDA_WRK_ORG`; rows are the brush axes, row 3 its centre);
-// `shape` is 1 sphere (radius: the length of row 0), 2 disk or 3 cylinder
-// (the unit cylinder |z| <= 1, x² + y² <= 1 through `tool`); `value` is
-// VR_EDIT_PAINT, VR_EDIT_ERASE or VR_EDIT_PREVIEW. Answers, when an edit
-// changed at least one voxel, the step's own region (tag 2) from the brush
-// box's first work voxel to that corner plus the box's size; NULL for a
-// preview, an edit that changed nothing, no work volume, a brush outside
-// the volume, another shape, a surface being rebuilt, or a volume replaced
-// while the step gave the lock up.
+// Runs one step with the brush's settings `brush` (its mode, shape, speed,
+// pressure and directions: those of the frame that read the brush's place,
+// whatever they are now). `tool` takes brush space to volume space
+// (millimetres, the space of `$CUDA_WRK_ORG`; rows are the brush axes,
+// row 3 its centre); the shape is 1 sphere (radius: the length of row 0),
+// 2 disk or 3 cylinder (the unit cylinder |z| <= 1, x² + y² <= 1 through
+// `tool`); `value` is VR_EDIT_PAINT, VR_EDIT_ERASE or VR_EDIT_PREVIEW.
+// Answers, when an edit changed at least one voxel, the step's own region
+// (tag 2) from the brush box's first work voxel to that corner plus the
+// box's size; NULL for a preview, an edit that changed nothing, no work
+// volume, a brush outside the volume, another shape, a surface being
+// rebuilt, or a volume replaced while the step gave the lock up.
+Region_3D* Cuda_VR_Edit(const Matrix_4x4& tool, const cuda_vars::Edit_Brush& brush, std::uint8_t value);
+// The same step with the settings as they are now and the shape `shape`.
 Region_3D* Cuda_VR_Edit(const Matrix_4x4& tool, std::uint8_t shape, std::uint8_t value);
 
 // [edit worker, after Cuda_VR_Edit] 1 when the last edit could not be made

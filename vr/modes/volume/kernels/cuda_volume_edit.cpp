@@ -51,12 +51,12 @@ T Read_Or(T* word, T otherwise) {
   return word != nullptr ? Shared_Load(word) : otherwise;
 }
 
-// The edit loop: the kernel is chosen again for every slice from the mode
-// as it is then.
+// The edit loop, in the brush's own mode from its first slice to its last.
 struct Edit_Pass {
   Volume_Edit_Args* a;
   volume_edit::Step* step;
   const World* start;
+  std::uint8_t mode;
   float amount;  // N
   bool paint;
   bool stopped = false;
@@ -67,15 +67,14 @@ struct Edit_Pass {
 // The grey-level modes change the grey levels or restore them from the
 // save copy: the copy is made first if it is not yet. Made during a pass,
 // it stops the pass (the volumes the pass began with changed).
-void Volume_Edit_Save_Copy() {
-  const std::uint8_t mode = std::uint8_t(Read_Or<std::uint16_t>(cuda_vars::edit_mode.Get(), 0) & 0xFF);
+void Volume_Edit_Save_Copy(std::uint8_t mode) {
   if (mode == kModeGreyDown || mode == kModeGreyUp) (void)Cuda_Car_Sav_Make();
 }
 
 cudaError_t Edit_Chunk(void* context, int first, int blocks, int threads, int count) {
   auto& p = *static_cast<Edit_Pass*>(context);
   if (p.stopped) return cudaSuccess;
-  Volume_Edit_Save_Copy();
+  Volume_Edit_Save_Copy(p.mode);
   const World now = volume_edit::Read(p.step->hold);
   if (!volume_edit::Same_Grid(now, *p.start)) {
     p.stopped = true;
@@ -83,7 +82,7 @@ cudaError_t Edit_Chunk(void* context, int first, int blocks, int threads, int co
   }
   Volume_Edit_Args& a = *p.a;
   volume_edit::Fill(now, &a);
-  const std::uint8_t mode = std::uint8_t(Read_Or<std::uint16_t>(cuda_vars::edit_mode.Get(), 0) & 0xFF);
+  const std::uint8_t mode = p.mode;
   a.v.value = p.paint ? 1 : -1;
   Chunk_Launch_Fct launch = nullptr;
   bool labels = false;
@@ -130,6 +129,13 @@ void Cuda_Volume_Flag_Count_Set(std::uint32_t value) { *Volume_Flag_Count() = va
 int Cuda_Volume_Edit_Deferred() { return deferred; }
 
 Region_3D* Cuda_Volume_Edit(const Matrix_4x4* brush, std::uint8_t shape, std::int8_t action) {
+  cuda_vars::Edit_Brush setting = cuda_vars::Edit_Brush_Now();
+  setting.shape = shape;
+  return Cuda_Volume_Edit(brush, setting, action);
+}
+
+Region_3D* Cuda_Volume_Edit(const Matrix_4x4* brush, const cuda_vars::Edit_Brush& setting, std::int8_t action) {
+  const std::uint8_t shape = setting.shape;
   deferred = 0;
   const std::uint32_t* vox_nb = cuda_vars::voxel_nb.Get();
   if (brush == nullptr || vox_nb == nullptr || Shared_Load(vox_nb) == 0) return nullptr;
@@ -139,7 +145,7 @@ Region_3D* Cuda_Volume_Edit(const Matrix_4x4* brush, std::uint8_t shape, std::in
   a.count = Volume_Flag_Count();
   a.color = Volume_Flag_Color();
   volume_edit::Step step(kName);
-  if (action != VOLUME_EDIT_PREVIEW) Volume_Edit_Save_Copy();
+  if (action != VOLUME_EDIT_PREVIEW) Volume_Edit_Save_Copy(setting.Mode());
   const World start = volume_edit::Read(step.hold);
   VR_Edit_Box box;
   const bool shaped = shape == VR_SHAPE_SPHERE || shape == VR_SHAPE_DISK || shape == VR_SHAPE_CYLINDER;
@@ -199,16 +205,14 @@ Region_3D* Cuda_Volume_Edit(const Matrix_4x4* brush, std::uint8_t shape, std::in
     return nullptr;
   }
 
-  const float* speed = cuda_vars::Edit_Speed();
-  const float* pressure = cuda_vars::Edit_Pressure();
   const float* gmin = cuda_vars::Wrk_Min();
   const float* gmax = cuda_vars::Wrk_Max();
-  float amount = Read_Or<const float>(speed, 0.0f) * Read_Or<const float>(pressure, 0.0f);
+  float amount = setting.speed * setting.pressure;
   a.v.gmin = Read_Or<const float>(gmin, 0.0f);
   a.v.gmax = Read_Or<const float>(gmax, 0.0f);
   if (a.v.gmax - a.v.gmin > kGreyUnit) amount *= (a.v.gmax - a.v.gmin) / kGreyUnit;
   flag_count = 0;
-  Edit_Pass pass{&a, &step, &start, amount, action > 0};
+  Edit_Pass pass{&a, &step, &start, setting.Mode(), amount, action > 0};
   Chunked_Step s{&exponents.edit, Edit_Chunk, &pass, "cudaDeviceSynchronize[VR_Edit]", "Cuda_Volume_Edit (edit)",
                  __FILE__, __LINE__, chunk_clock, chunk_pause};
   s.threads = volume_edit::Block_Size();

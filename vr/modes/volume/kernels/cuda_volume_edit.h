@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/geometry_types.h"
 #include "gpu/access/chunked_launch.h"
 
@@ -25,15 +26,20 @@ inline constexpr std::int8_t VOLUME_EDIT_PREVIEW = 0;
 inline constexpr std::int8_t VOLUME_EDIT_PAINT = 1;
 inline constexpr std::int8_t VOLUME_EDIT_ERASE = -1;
 
-// One brush step. `brush` takes the unit shape to volume coordinates (the
-// space of `$CUDA_WRK_ORG`): its translation row is the centre and the
-// length of its first row the sphere's radius. `shape` is `$CUDA_EDIT_SHAPE`
-// (1 sphere, 2 and 3 the cylinder |z| <= 1, x² + y² <= 1 through `brush`;
-// any other value edits nothing). Answers the changed box (tag 2, work
+// One brush step with the brush's settings `setting` (its mode, shape,
+// speed and pressure: those of the frame that read the brush's place,
+// whatever they are now). `brush` takes the unit shape to volume
+// coordinates (the space of `$CUDA_WRK_ORG`): its translation row is the
+// centre and the length of its first row the sphere's radius. The shape is
+// 1 sphere, 2 and 3 the cylinder |z| <= 1, x² + y² <= 1 through `brush`;
+// any other value edits nothing. Answers the changed box (tag 2, work
 // voxels, the brush box from its first voxel to that corner plus its size)
 // when an edit changed something; NULL for a preview, an edit that changed
 // nothing, an empty voxel list, a brush wholly outside, another shape, or a
 // work volume replaced while the step gave the lock up.
+Region_3D* Cuda_Volume_Edit(const Matrix_4x4* brush, const cuda_vars::Edit_Brush& setting, std::int8_t action);
+// The same step with the settings as they are now and the shape `shape`
+// (`$CUDA_EDIT_SHAPE`).
 Region_3D* Cuda_Volume_Edit(const Matrix_4x4* brush, std::uint8_t shape, std::int8_t action);
 
 // [edit worker, after Cuda_Volume_Edit] 1 when the last paint or erase
