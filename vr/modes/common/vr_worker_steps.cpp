@@ -4,10 +4,12 @@
 #include <chrono>
 #include <thread>
 
+#include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/model/window_record.h"
+#include "gpu/access/access_hold.h"
 #include "platform/os/os_thread.h"
 #include "plugin_api/names/system_viewport_names.h"
 #include "plugins/modes/common/mode_workers.h"
@@ -77,6 +79,25 @@ int Brush_Left(Stroke_Path& path, Stroke_Steps& steps, std::chrono::milliseconds
   const int left = marks.Size();
   if (left > 0) Error_Fct(hwnd, Level_Warning, Left_Unbrushed, left);
   return left;
+}
+
+void Refresh_Car_Box(const Region_3D& box, const char* gpu_label) {
+  Access_Cuda_Hold gpu_hold(gpu_label);
+  const Region_3D car = Cuda_Wrk_2_Car(box);
+  if (Region_3D* refresh = cuda_vars::refresh_car.Get()) *refresh = car;
+}
+
+bool Take_Left(Dirty_Regions* dirty, const char* who, const char* gpu_label, std::uint8_t* changed) {
+  Region_3D box;
+  {
+    mode_frame::Region::Hold hold(Vr_Region(), who);
+    if (!hold.Held()) return false;
+    dirty->Take(&box, changed);
+    *dirty = Dirty_Regions{};
+  }
+  if (box.x_min > box.x_max) return false;
+  Refresh_Car_Box(box, gpu_label);
+  return true;
 }
 
 std::uint8_t Changed_By(std::uint8_t mode) {

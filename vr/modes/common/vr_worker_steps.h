@@ -100,4 +100,15 @@ struct Dirty_Regions {
   }
 };
 
+// [refresh] `box` (work voxels) becomes `$CUDA_REFRESH_CAR`, in GPU voxels
+// (the box's coordinates only: the edits wrote the GPU volume), under the
+// GPU lock labelled `gpu_label`.
+void Refresh_Car_Box(const Region_3D& box, const char* gpu_label);
+// [edit worker, at its end] The box the mode's last brushes changed, which
+// no refresh worker takes any more: taken with its Changed_ bits under the
+// region (held as `who`) and made `$CUDA_REFRESH_CAR`; the boxes of this
+// session are then no concern of the next one. False when there is none
+// (or the region could not be had).
+bool Take_Left(Dirty_Regions* dirty, const char* who, const char* gpu_label, std::uint8_t* changed);
+
 }  // namespace vr_scene

@@ -99,27 +99,11 @@ Dispatch_Word Changed_Stages(std::uint8_t changed) {
   return code;
 }
 
-// [refresh] `box` (work voxels) becomes `$CUDA_REFRESH_CAR`, in GPU voxels.
-void Refresh_Box(const Region_3D& box) {
-  Access_Cuda_Hold gpu_hold(Gpu_Label);
-  const Region_3D car = Cuda_Wrk_2_Car(box);
-  if (Region_3D* refresh = cuda_vars::refresh_car.Get()) *refresh = car;
-}
-
 // [edit worker, at its end] The box the last brushes changed, which no
-// refresh worker takes any more, is refreshed here; then the boxes of this
-// session are no concern of the next one.
+// refresh worker takes any more, is refreshed here.
 void Refresh_Left() {
-  Region_3D box;
   std::uint8_t changed = 0;
-  {
-    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
-    if (!hold.Held()) return;
-    dirty.Take(&box, &changed);
-    dirty = vr_scene::Dirty_Regions{};
-  }
-  if (box.x_min > box.x_max) return;
-  Refresh_Box(box);
+  if (!vr_scene::Take_Left(&dirty, Who_Edit, Gpu_Label, &changed)) return;
   Dispatch_Word code = Refresh_Base | Changed_Stages(changed);
   if (code.Meets(CUDA_UPDATE_FULL)) code &= ~CUDA_UPDATE_REGION;
   (void)Fct_Cuda_Dispatch(code);
@@ -339,7 +323,7 @@ void VR_Thread_Refresh(mode_frame::Workers& self, int index) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
-    Refresh_Box(box);
+    vr_scene::Refresh_Car_Box(box, Gpu_Label);
     Dispatch_Word code = Dispatch_Word(pending) | Refresh_Base;
     // The stages of what the box's brushes changed, in their own modes.
     if ((flags & vr_request::Edit_Changed) != 0) code |= Changed_Stages(changed);

@@ -184,30 +184,12 @@ Dispatch_Word Refresh_Word(std::uint32_t flags, std::uint32_t pending, std::uint
   return code;
 }
 
-// [refresh] `box` (work voxels) becomes `$CUDA_REFRESH_CAR`, in GPU voxels.
-void Refresh_Box(const Region_3D& box) {
-  // Cuda_Wrk_2_Car converts the box's coordinates only; the edits
-  // already wrote the full-resolution volume.
-  Access_Cuda_Hold gpu_hold(Gpu_Label);
-  const Region_3D car = Cuda_Wrk_2_Car(box);
-  if (Region_3D* refresh = cuda_vars::refresh_car.Get()) *refresh = car;
-}
-
 // [edit worker, at its end] The box the last brushes changed, which no
-// refresh worker takes any more, is refreshed here; then the boxes of this
-// session are no concern of the next one.
+// refresh worker takes any more, is refreshed here.
 void Refresh_Left() {
-  Region_3D box;
   std::uint8_t changed = 0;
-  {
-    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
-    if (!hold.Held()) return;
-    dirty.Take(&box, &changed);
-    dirty = vr_scene::Dirty_Regions{};
-  }
-  if (box.x_min > box.x_max) return;
-  Refresh_Box(box);
-  (void)Fct_Cuda_Dispatch(Refresh_Word(Req_Volume_Changed, 0, changed));
+  if (vr_scene::Take_Left(&dirty, Who_Edit, Gpu_Label, &changed))
+    (void)Fct_Cuda_Dispatch(Refresh_Word(Req_Volume_Changed, 0, changed));
 }
 
 }  // namespace
@@ -304,7 +286,9 @@ void Volume_Thread_Refresh(mode_frame::Workers& self, int index) {
       flags = self.Take(Refresh_Work);
       pending = Pending_Dispatch.exchange(0);
     }
-    if (box.x_min <= box.x_max) Refresh_Box(box);
+    // Cuda_Wrk_2_Car converts the box's coordinates only; the edits
+    // already wrote the full-resolution volume.
+    if (box.x_min <= box.x_max) vr_scene::Refresh_Car_Box(box, Gpu_Label);
     const std::uint8_t* reject = v_reject.As<std::uint8_t>();
     if (reject != nullptr && (Shared_Load(reject) & VOXEL_REJECT_CLIP) != 0) {
       if (auto clip = volume_steps::Steps().clip_to_voxels) clip();
