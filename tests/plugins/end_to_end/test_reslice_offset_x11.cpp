@@ -33,25 +33,6 @@ const std::string Offset_Layout = "window: split 395 372\nFilter: value 0\nThres
 
 class Reslice_Offset_X11 : public x11_session::Demo_Test {
  protected:
-  // The GPU volume's size as "echo: res $CUDA_CAR_RES" prints it.
-  std::vector<int> Volume_Res() {
-    const std::size_t from = Text().size();
-    Line("echo: res $CUDA_CAR_RES");
-    std::vector<int> res;
-    EXPECT_TRUE(x11_session::Wait_For(
-        [&] {
-          const std::string log = Text();
-          const std::size_t at = log.find("REPORT:  res ", from);
-          int r[3] = {};
-          if (at == std::string::npos || std::sscanf(log.c_str() + at + 13, "%d %d %d", &r[0], &r[1], &r[2]) != 3)
-            return false;
-          res.assign(r, r + 3);
-          return true;
-        },
-        120))
-        << Log();
-    return res;
-  }
   // The last `bytes` bytes of the saved set's file of extension `ext`.
   std::string Saved_Tail(const char* ext, std::size_t bytes) {
     for (const auto& entry : std::filesystem::directory_iterator(dir_.dir() + "series"))
@@ -67,7 +48,7 @@ TEST_F(Reslice_Offset_X11, AnOffsetOnTheVolumesOwnSliceBlendsTheLayersAroundItsN
   Start_Demo("reslice_offset", Offset_Layout, Offset_Size);
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
-  ASSERT_EQ(Volume_Res(), (std::vector<int>{64, 64, 16}));
+  ASSERT_EQ(Volume_Res(), "64 64 16");
 
   // The first slice 10 mm outwards (up, away from the others): the series
   // is the volume again, built from the slices' new places.
@@ -81,8 +62,8 @@ TEST_F(Reslice_Offset_X11, AnOffsetOnTheVolumesOwnSliceBlendsTheLayersAroundItsN
   // 15 gaps, the 10 mm and half a slice beyond each end, in voxels of a
   // pixel's width.
   const int layers = int(std::ceil(((nz - 1) * g.dz + Offset_mm + g.dz) / g.dx - 1e-6));
-  const std::vector<int> res = Volume_Res();
-  ASSERT_EQ(res, (std::vector<int>{Offset_Size.nx, Offset_Size.ny, layers}));
+  const std::vector<int> res = {Offset_Size.nx, Offset_Size.ny, layers};
+  ASSERT_EQ(Volume_Res(), std::to_string(res[0]) + " " + std::to_string(res[1]) + " " + std::to_string(res[2]));
   ASSERT_NO_FATAL_FAILURE(Save_Set());
 
   const std::size_t plane = std::size_t(res[0]) * res[1], n = plane * res[2];
