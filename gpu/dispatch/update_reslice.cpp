@@ -21,6 +21,7 @@
 #include "gpu/access/chunked_launch.h"
 #include "gpu/access/cuda_fatal.h"
 #include "gpu/dispatch/kernels/reslice_launch.h"
+#include "gpu/dispatch/reslice_stack.h"
 #include "gpu/dispatch/update_dispatch.h"
 #include "gpu/dispatch/update_stages.h"
 #include "imgconv/core/kest_image.h"
@@ -189,6 +190,21 @@ void Pass(Access_Cuda_Hold& gpu_hold, Reslice_Variant v, const Reslice_Args& arg
   Error_Fct(hwnd, Level_Trace_2, "%s", "Cuda_Update_Reslice_TAG_GLI");
 }
 
+// Puts the loaded slices (`slice` values each) in the order of their places:
+// slice i of the data becomes the frame order[i], through one slice of
+// scratch.
+void Stack_Order(std::int16_t* data, std::size_t slice, const std::vector<std::uint32_t>& order) {
+  const std::vector<std::pair<int, int>> moves = Reslice_Stack_Moves(order);
+  if (moves.empty()) return;
+  std::int16_t* scratch = nullptr;
+  const std::size_t bytes = slice * sizeof(std::int16_t);
+  CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&scratch), bytes), "cudaMalloc[Reslice_Stack_Slice]");
+  const auto at = [&](int k) { return k < 0 ? scratch : data + std::size_t(k) * slice; };
+  for (const auto& [to, from] : moves)
+    CUDA_FATAL_CHECK(cudaMemcpy(at(to), at(from), bytes, cudaMemcpyDeviceToDevice), "cudaMemcpy[Cuda_Org_Data]");
+  CUDA_FATAL_CHECK(cudaFree(scratch), "cudaFree[Reslice_Stack_Slice]");
+}
+
 }  // namespace
 
 bool Reslice_Size(const float e[3], std::uint32_t w, std::uint32_t h, std::uint32_t frames, std::uint64_t budget,
@@ -277,14 +293,22 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
 
   const Kest_Image* rec = first->Image;
   const std::uint16_t kind = Record_Geometry_Kind(rec);
+  // The first record's matrix puts frame k at its slice step k. Frames
+  // that lie elsewhere along its slice axis (an offset given to one, a first
+  // gap of its own, positions the header's spacing does not keep) are read
+  // at their own places, blended between the two around each sample.
+  Reslice_Stack stack;
+  const bool uneven = (kind & GEOMETRY_CURVED) == 0 && group_frames.size() == frames &&
+                      Reslice_Stack_Make(Reslice_Stack_Measure(group_frames, rec->g1.matrix_inv), &stack);
   Reslice_Variant variant = Reslice_Variant::Cubic;
   if (kind & GEOMETRY_CURVED) {
     variant = Reslice_Variant::Spherical;
-  } else if (std::fabs(rec->g1.dim.x - size.inc) > 0.01f || std::fabs(rec->g1.dim.y - size.inc) > 0.01f ||
+  } else if (uneven || std::fabs(rec->g1.dim.x - size.inc) > 0.01f || std::fabs(rec->g1.dim.y - size.inc) > 0.01f ||
              std::fabs(rec->g1.dim.z - size.inc) > 0.01f || std::fabs(rec->g1.orient_h.x) < 0.999f ||
              std::fabs(rec->g1.orient_v.y) < 0.999f) {
     variant = Reslice_Variant::Interpolate;
   }
+  if (uneven) Error_Fct(hwnd, Level_Trace, "Cuda_Update_Reslice: %u slices placed by their positions", frames);
 
   Reslice_Args args{};
   const std::int32_t* clip = Array<std::int32_t>(v_clip);
@@ -328,12 +352,23 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
   *car_gli = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(car_gli), voxels * 4), "cudaMalloc[Cuda_Car_GLI]");
   args.gli = *car_gli;
+  float* places = nullptr;
+  if (uneven) {
+    Stack_Order(*org_data, std::size_t{org_res[0]} * org_res[1], stack.order);
+    CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&places), stack.places.size() * sizeof(float)),
+                     "cudaMalloc[Reslice_Stack]");
+    CUDA_FATAL_CHECK(cudaMemcpy(places, stack.places.data(), stack.places.size() * sizeof(float),
+                                cudaMemcpyHostToDevice),
+                     "cudaMemcpy[Reslice_Stack]");
+    args.stack = places;
+  }
   gpu_hold.Pause("Cuda_Update_Reslice (mem)");
   timer.Step("Cuda_Update_Reslice (mem)");
   // Labels and grey levels in one pass, which writes 0 as the grey level of
   // an outside voxel (the cut faces and the saver read them).
   Pass(gpu_hold, variant, args);
   timer.Step("Cuda_Update_Reslice (tag+gli)");
+  if (places != nullptr) CUDA_FATAL_CHECK(cudaFree(places), "cudaFree[Reslice_Stack]");
 
   org_res[0] = org_res[1] = org_res[2] = 0;
   CUDA_FATAL_CHECK(cudaFree(*org_data), "cudaFree[Cuda_Org_Data]");

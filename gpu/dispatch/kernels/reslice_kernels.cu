@@ -89,15 +89,45 @@ __device__ __forceinline__ bool Curved(const Reslice_Args& a, float px, float py
   return true;
 }
 
+// The slice coordinate `z` of the matrix on a stack of uneven steps: between
+// the centres of two neighbouring slices (in the order of their places), the
+// lower one's index plus the share of the way to the upper one; below the
+// lowest and above the highest centre, the share of that slice's slab
+// beyond it, so that the slab's face lies half a slice out, as the matrix
+// puts a slice of one step. Not a number stays one.
+__device__ __forceinline__ float Stack_Place(const Reslice_Args& a, float z) {
+  const float* t = a.stack;
+  // t[1 .. n] are the centres, t[0] and t[n + 1] one slab beyond the ends.
+  int lo = 0, hi = a.org[2] + 1;
+  if (!(z >= t[1])) {
+    hi = 1;
+  } else if (z >= t[hi - 1]) {
+    lo = hi - 1;
+  } else {
+    lo = 1, hi = hi - 1;
+    // t[lo] <= z < t[hi]
+    while (hi - lo > 1) {
+      const int mid = (lo + hi) >> 1;
+      if (t[mid] <= z) {
+        lo = mid;
+      } else {
+        hi = mid;
+      }
+    }
+  }
+  return float(lo - 1) + (z - t[lo]) / (t[hi] - t[lo]);
+}
+
 template <bool Curve>
 __device__ __forceinline__ bool Map(const Reslice_Args& a, float px, float py, float pz, Q* q) {
   if (!Curve) {
     *q = Apply(a.m, px, py, pz);
-    return true;
+  } else {
+    float c[3];
+    if (!Curved(a, px, py, pz, c)) return false;
+    *q = Apply(a.m, c[0], c[1], c[2]);
   }
-  float c[3];
-  if (!Curved(a, px, py, pz, c)) return false;
-  *q = Apply(a.m, c[0], c[1], c[2]);
+  if (a.stack != nullptr) q->z = Stack_Place(a, q->z);
   return true;
 }
 
@@ -425,7 +455,14 @@ RESLICE_WIDE_INLINE __m256 Transform_Row(const float* m, int r, __m256 px, float
 RESLICE_WIDE_INLINE Lanes Sample_Lanes(const Reslice_Args& a, const Box& b, __m256 px, float py, float pz) {
   const __m256 qx = Transform_Row(a.m, 0, px, py, pz);
   const __m256 qy = Transform_Row(a.m, 1, px, py, pz);
-  const __m256 qz = Transform_Row(a.m, 2, px, py, pz);
+  __m256 qz = Transform_Row(a.m, 2, px, py, pz);
+  if (a.stack != nullptr) {
+    // The scalar rules' slice coordinate, lane by lane.
+    alignas(32) float z[8];
+    _mm256_store_ps(z, qz);
+    for (int l = 0; l < 8; ++l) z[l] = Stack_Place(a, z[l]);
+    qz = _mm256_load_ps(z);
+  }
   constexpr int kFloor = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
   const __m256 fx = _mm256_round_ps(qx, kFloor), fy = _mm256_round_ps(qy, kFloor), fz = _mm256_round_ps(qz, kFloor);
   // All eight neighbours present: low <= f and f + 1 < high on every axis

@@ -23,6 +23,13 @@ struct Reslice_Args {
   std::int32_t fill;          // 0x7FFFFFFF: none
   std::uint16_t geometry;     // curved geometry word (Spherical)
   float r0;                   // radius offset (Spherical)
+  // Null where the matrix places the slices (slice k at step k). Else the
+  // places of a stack of uneven steps along the matrix's slice axis, in its
+  // steps, ascending, org[2] + 2 of them (reslice_stack.h): one slab below
+  // the lowest slice, the slices' centres in the order of the data, one slab
+  // above the highest. The interpolating variants read a sample's slice
+  // coordinate through it; the Cubic variant never gets one.
+  const float* stack;
 };
 
 enum class Reslice_Variant : int { Cubic = 0, Interpolate = 1, Spherical = 2 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gpu/dispatch/kernels/reslice_launch.h"
+#include "gpu/dispatch/reslice_stack.h"
 #include "gpu/dispatch/update_dispatch.h"
 #include "gpu/dispatch/update_reslice.h"
 #include "platform/device/device_config.h"
@@ -56,6 +57,72 @@ TEST(ResliceSize, Table) {
   EXPECT_EQ(Reslice_Budget(4000000000u, 64ull << 30), 256000000000ull);
   const std::uint16_t res[3] = {40, 20, 8};
   EXPECT_EQ(Reslice_Samples(100, 50, 20, res), 3);
+}
+
+// The table of the frames' places: none for a stack the matrix places
+// (frame k at step k, end slabs of one step, within a thousandth of a
+// step), for frames that share a place and for a place that is no number;
+// otherwise the places ascending between one slab below the lowest frame
+// and one above the highest, and the frame at each.
+TEST(ResliceStack, Table) {
+  struct Case {
+    const char* what;
+    std::vector<Stack_Frame> frames;  // in the loaded order
+    bool table;
+    std::vector<float> places;
+    std::vector<std::uint32_t> order;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {"even", {{0, 1}, {1, 1}, {2, 1}}, false, {}, {}},
+      {"even within a thousandth of a step", {{0.0004, 1}, {0.9995, 1.0009}, {2, 1}}, false, {}, {}},
+      {"one frame", {{0, 1}}, false, {}, {}},
+      {"one frame, moved", {{2.5, 1}}, true, {1.5f, 2.5f, 3.5f}, {0}},
+      {"the first gap shorter", {{0.6, 1}, {1, 1}, {2, 1}}, true, {-0.4f, 0.6f, 1, 2, 3}, {0, 1, 2}},
+      {"the first frame past the second", {{1.5, 1}, {1, 1}, {2, 1}}, true, {0, 1, 1.5f, 2, 3}, {1, 0, 2}},
+      {"steps of half the header's", {{0, 2}, {0.5, 2}, {1, 2}}, true, {-2, 0, 0.5f, 1, 3}, {0, 1, 2}},
+      {"running down", {{0, 1}, {-1, 1}, {-2, 1}}, true, {-3, -2, -1, 0, 1}, {2, 1, 0}},
+      {"even places, a thicker last slab", {{0, 1}, {1, 1}, {2, 3}}, true, {-1, 0, 1, 2, 5}, {0, 1, 2}},
+      {"an unmeasured slab is one step", {{0, 0}, {1, 1}, {2.5, nan}}, true, {-1, 0, 1, 2.5f, 3.5f}, {0, 1, 2}},
+      {"two frames at one place (time points)", {{0, 1}, {1, 1}, {0, 1}, {1, 1}}, false, {}, {}},
+      {"a place that is no number", {{0, 1}, {nan, 1}, {2.5, 1}}, false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reslice_Stack stack;
+    ASSERT_EQ(Reslice_Stack_Make(c.frames, &stack), c.table);
+    if (!c.table) continue;
+    EXPECT_EQ(stack.places, c.places);
+    EXPECT_EQ(stack.order, c.order);
+  }
+}
+
+// The moves put slice order[i] at i through one slice of scratch, and leave
+// the slices that stay; an order that is no permutation makes none.
+TEST(ResliceStack, MovesFollowTheOrder) {
+  const std::vector<std::vector<std::uint32_t>> orders = {
+      {0, 1, 2}, {1, 0, 2}, {2, 1, 0}, {1, 2, 3, 0, 4}, {3, 0, 1, 2, 5, 4}, {4, 3, 2, 1, 0}};
+  for (const std::vector<std::uint32_t>& order : orders) {
+    std::vector<int> data(order.size());
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = int(100 + i);
+    int scratch = -1;
+    int moved = 0;
+    for (const auto& [to, from] : Reslice_Stack_Moves(order)) {
+      (to < 0 ? scratch : data[std::size_t(to)]) = from < 0 ? scratch : data[std::size_t(from)];
+      ++moved;
+    }
+    int stays = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      EXPECT_EQ(data[i], int(100 + order[i])) << i;
+      stays += order[i] == i;
+    }
+    // The order the slices were loaded in moves nothing.
+    if (stays == int(order.size())) {
+      EXPECT_EQ(moved, 0);
+    }
+  }
+  EXPECT_TRUE(Reslice_Stack_Moves({0, 0, 1}).empty());
+  EXPECT_TRUE(Reslice_Stack_Moves({0, 3}).empty());
 }
 
 // A sweep whose angle reaches a right angle divides by cos B = 0 there: the
@@ -208,12 +275,31 @@ TEST(ResliceKernels, CurvedMappingsFollowTheRadiusAndAngles) {
 struct Serial_Reslice {
   const Reslice_Args& a;
   const std::vector<std::int16_t>& d;
+  // The places of a stack of uneven steps (the kernels' a.stack), or null.
+  const std::vector<float>* places = nullptr;
+
+  // The slice coordinate among the places: the lower centre's index plus
+  // the share of the way to the next place, found by a walk up the table.
+  float Place(float z) const {
+    const std::vector<float>& t = *places;
+    const int n = int(t.size()) - 2;
+    int lo = 1;
+    if (!(z >= t[1])) {
+      lo = 0;
+    } else if (z >= t[n]) {
+      lo = n;
+    } else {
+      while (t[lo + 1] <= z) ++lo;
+    }
+    return float(lo - 1) + (z - t[lo]) / (t[lo + 1] - t[lo]);
+  }
 
   bool Sample(float px, float py, float pz, float* value) const {
     const float* m = a.m;
     const float qx = m[0] * px + m[4] * py + m[8] * pz + m[12];
     const float qy = m[1] * px + m[5] * py + m[9] * pz + m[13];
-    const float qz = m[2] * px + m[6] * py + m[10] * pz + m[14];
+    float qz = m[2] * px + m[6] * py + m[10] * pz + m[14];
+    if (places != nullptr) qz = Place(qz);
     const float f[3] = {std::floor(qx), std::floor(qy), std::floor(qz)};
     int low[3], high[3];
     for (int axis = 0; axis < 3; ++axis) {
@@ -280,6 +366,7 @@ TEST(ResliceKernels, InterpolateGivesTheSerialRulesBitForBit) {
     float angle;  // rotation about z of the sampling grid, radians
     std::int32_t clip[6];
     std::int32_t fill;
+    bool uneven = false;  // the slices at places of their own
   };
   const Case cases[] = {
       {"one sample, oblique, a grid wider than the data", {29, 21, 13}, 1, 0.3f, {}, 0x7FFFFFFF},
@@ -287,7 +374,15 @@ TEST(ResliceKernels, InterpolateGivesTheSerialRulesBitForBit) {
       {"eight samples a voxel", {15, 11, 7}, 2, -0.2f, {0, 1, 1, 0, 0, 0}, 0x7FFFFFFF},
       {"27 samples, fill value 0", {9, 7, 5}, 3, 0.7f, {}, 0},
       {"rows of one voxel", {1, 40, 3}, 1, 0.1f, {}, 0x7FFFFFFF},
+      {"one sample, slices at uneven places", {29, 21, 13}, 1, 0.3f, {}, 0x7FFFFFFF, true},
+      {"eight samples, uneven places, clip margins and a fill value", {15, 11, 7}, 2, -0.2f, {0, 1, 1, 0, 1, 1},
+       1234, true},
   };
+  // One slab below the lowest slice, the 11 slices' centres, one slab above.
+  const std::vector<float> places = {-1.3f, 0.0f, 0.4f, 1.9f, 3.0f, 4.2f, 5.0f, 6.1f, 7.0f, 8.5f, 9.0f, 10.0f, 11.2f};
+  float* dev_places = nullptr;
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&dev_places), places.size() * 4), cudaSuccess);
+  ASSERT_EQ(cudaMemcpy(dev_places, places.data(), places.size() * 4, cudaMemcpyHostToDevice), cudaSuccess);
   for (const bool plain : {false, true}) {
     Device_Plain_Variants_Set(plain);
     for (const Case& c : cases) {
@@ -304,6 +399,7 @@ TEST(ResliceKernels, InterpolateGivesTheSerialRulesBitForBit) {
       a.m[12] = 1.5f, a.m[13] = 0.25f, a.m[14] = 0.001f, a.m[15] = 1.0f;
       std::memcpy(a.clip, c.clip, sizeof a.clip);
       a.fill = c.fill;
+      a.stack = c.uneven ? dev_places : nullptr;
       ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.gli), a.count * 4), cudaSuccess);
       ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.tag), a.count), cudaSuccess);
       ASSERT_EQ(cudaMemset(a.gli, 0, a.count * 4), cudaSuccess);
@@ -317,7 +413,7 @@ TEST(ResliceKernels, InterpolateGivesTheSerialRulesBitForBit) {
       }
       const std::vector<float> grey = Gpu_World::Device_Read(a.gli, a.count);
       const std::vector<std::uint8_t> tags = Gpu_World::Device_Read(a.tag, a.count);
-      const Serial_Reslice serial{a, data};
+      const Serial_Reslice serial{a, data, c.uneven ? &places : nullptr};
       int inside = 0, wrong = 0;
       for (unsigned i = 0; i < a.count; ++i) {
         float expected = 0.0f;
@@ -340,6 +436,7 @@ TEST(ResliceKernels, InterpolateGivesTheSerialRulesBitForBit) {
   }
   Device_Plain_Variants_Set(false);
   (void)cudaFree(dev_data);
+  (void)cudaFree(dev_places);
 }
 
 // Samples between the outermost voxels' centres and the data's faces, on
@@ -448,8 +545,13 @@ TEST(ResliceKernels, OnePassGivesTheTwoPassesBitForBit) {
     std::int32_t clip[6];
     std::int32_t fill;
     std::uint16_t geometry;
+    bool uneven = false;  // the slices at places of their own
   };
   constexpr float o[3] = {-1.3f, -0.7f, -0.6f};
+  const std::vector<float> places = {-0.8f, 0.0f, 0.3f, 1.0f, 2.6f, 3.0f, 4.5f, 5.0f, 6.0f, 7.7f, 8.0f, 9.0f, 10.5f};
+  float* dev_places = nullptr;
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&dev_places), places.size() * 4), cudaSuccess);
+  ASSERT_EQ(cudaMemcpy(dev_places, places.data(), places.size() * 4, cudaMemcpyHostToDevice), cudaSuccess);
   const Case cases[] = {
       {"cubic, a grid wider than the data", Reslice_Variant::Cubic, {29, 21, 13}, 1, 1.0f, {o[0], o[1], o[2]}, {},
        0x7FFFFFFF, 0},
@@ -465,6 +567,10 @@ TEST(ResliceKernels, OnePassGivesTheTwoPassesBitForBit) {
        {o[0], o[1], o[2]}, {1, 0, 0, 2, 1, 0}, 1234, 0},
       {"27 samples, fill value", Reslice_Variant::Interpolate, {9, 7, 5}, 3, 2.1f, {o[0], o[1], o[2]},
        {0, 1, 1, 0, 0, 0}, 1234, 0},
+      {"one sample, uneven places, clip margins, fill value", Reslice_Variant::Interpolate, {29, 21, 13}, 1, 0.93f,
+       {o[0], o[1], o[2]}, {1, 2, 0, 1, 2, 1}, 1234, 0, true},
+      {"eight samples, uneven places, rows of 37", Reslice_Variant::Interpolate, {37, 13, 7}, 2, 0.62f,
+       {o[0], o[1], o[2]}, {}, 0x7FFFFFFF, 0, true},
       // Radius, sweep and tilt from the patient point, in a corner where
       // some voxels map into the data.
       {"curved, eight samples", Reslice_Variant::Spherical, {13, 11, 9}, 2, 0.3f, {8.0f, 3.0f, 0.2f}, {}, 1234,
@@ -487,6 +593,7 @@ TEST(ResliceKernels, OnePassGivesTheTwoPassesBitForBit) {
       a.fill = c.fill;
       a.geometry = c.geometry;
       a.r0 = 2.0f;
+      a.stack = c.uneven ? dev_places : nullptr;
       const unsigned threads = 64, blocks = (a.count + threads - 1) / threads, half = blocks / 2;
       float* two_gli = nullptr;
       std::uint8_t* two_tag = nullptr;
@@ -528,6 +635,7 @@ TEST(ResliceKernels, OnePassGivesTheTwoPassesBitForBit) {
   }
   Device_Plain_Variants_Set(false);
   (void)cudaFree(dev_data);
+  (void)cudaFree(dev_places);
 }
 
 // A grid on the data's own voxels copies every one of them, up to the
@@ -690,6 +798,149 @@ TEST_F(Reslice, SmallBudgetCoarsensWithTheWarning) {
                                "memory: the labels and surfaces are made at \x01" "1*1*1\x02; raise it in File > Config, "
                                "tab 3D (\"Max nb of Voxel per Gb GPU RAM\"), or with the line \"reslice: voxel N\""))
       << (sink.messages().empty() ? std::string() : sink.messages().back().text);
+}
+
+// A stack of one-slice records of one file, numbered in the order given,
+// as a series is read: slice k lies at place[k] along the normal (z) with a
+// slice step of `step` in its header, and holds base[k] + 3x + 5y, 12 x 4
+// pixels of 1 mm (so that the volume's voxels are 1 mm: the stack is never
+// the longest extent).
+class Places_World : public pipetest::Pipeline_World {
+ public:
+  static constexpr int kW = 12, kH = 4;
+  Places_World() { w.group = group; }
+  ~Places_World() { file_nb = 0; }
+  void Run() {
+    Dispatch_Word word = CUDA_UPDATE_RESLICE | CUDA_UPDATE_REGION;
+    (void)Cuda_Stage_Get(Cuda_Stage::Reslice).main(&word);
+  }
+  void Stack(const std::vector<double>& place, double step, const std::vector<int>& base) {
+    const int n = int(place.size());
+    auto** list = static_cast<Kest_Image**>(std::calloc(n + 1, sizeof(Kest_Image*)));
+    std::vector<std::int16_t> values;
+    for (int k = 0; k < n; ++k) {
+      Kest_Image* r = coretest::Make_Record(kW, kH);
+      r->g1.image_num = k + 1;
+      r->g1.dim.z = r->g1.thick.z = float(step);
+      r->g1.matrix[2][2] = step;
+      r->g1.matrix[3][2] = place[k];
+      r->g1.matrix_inv = !r->g1.matrix;
+      r->g1.pos_d = float(place[k]);
+      list[k] = r;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) values.push_back(std::int16_t(base[k] + 3 * x + 5 * y));
+    }
+    file = new Vorlan_2D_File("/data/stack.dcm", list);
+    files[0] = file;
+    file_nb = 1;
+    for (int k = 0; k < n; ++k) ASSERT_EQ(Class_Frame_Insert(group, file, 0, k, 0), 1);
+    org_res[0] = kW, org_res[1] = kH, org_res[2] = std::uint16_t(n);
+    Gpu_World::Device_Array(&org_data, values);
+  }
+};
+
+// Each layer is made from the slices on either side of it at their own
+// places along the normal: a layer between two slices' centres blends the
+// two linearly, a layer beyond the lowest or the highest centre takes that
+// slice (out to half a slice's step beyond it, where the volume ends). A
+// slice moved ("read: offset" on a slice of the volume's own series, a
+// first gap of its own, a slice out of step inside) is found at its new
+// place, and no layer is left empty; a stack of even steps is read through
+// the first record's matrix alone, as it always was: a stack of cubes is
+// copied voxel for voxel.
+TEST(ReslicePlaces, EveryLayerBlendsTheSlicesAroundItsPlace) {
+  constexpr int kW = Places_World::kW, kH = Places_World::kH;
+  const std::vector<int> base = {120, 480, 260, 700, 40, 910};
+  const std::vector<double> even = {0, 1, 2, 3, 4, 5};
+  struct Row {
+    const char* what;
+    std::vector<double> place;
+    double step;   // the header's slice step
+    float offset;  // "read: offset" on slice 0
+    bool cubic;    // copied voxel for voxel
+    bool table;    // read at the slices' own places
+  };
+  const Row rows[] = {
+      {"an even stack of cubes", even, 1.0, 0.0f, true, false},
+      {"an even stack two steps apart", {0, 2, 4, 6, 8, 10}, 2.0, 0.0f, false, false},
+      {"the first gap shorter", {0.6, 1, 2, 3, 4, 5}, 1.0, 0.0f, false, true},
+      {"the first gap longer", {-1.5, 1, 2, 3, 4, 5}, 1.0, 0.0f, false, true},
+      {"one slice moved inside", {0, 1, 2, 3.4, 4, 5}, 1.0, 0.0f, false, true},
+      {"slices one step apart, two in the header", even, 2.0, 0.0f, false, true},
+      {"an offset on the first slice, outwards", even, 1.0, -2.5f, false, true},
+      {"an offset on the first slice, inwards past the second", even, 1.0, 1.5f, false, true},
+      {"the offset back to 0", even, 1.0, 0.0f, true, false},
+  };
+  std::vector<float> cubes;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Places_World world;
+    const gputest::Gpu_World& w = world.w;
+    ASSERT_NO_FATAL_FAILURE(world.Stack(row.place, row.step, base));
+    world.file->Record_Shift[0] = row.offset;
+    testkit::Capture_Sink sink;
+    Flag_Trace = 11;
+    world.Run();
+    Flag_Trace = 0;
+    EXPECT_EQ(sink.contains(11, "slices placed by their positions"), row.table);
+    // The slices' places along z, and the volume's ends half a step beyond
+    // the outermost ones.
+    std::vector<std::pair<double, double>> slices;  // place, base value
+    for (std::size_t k = 0; k < base.size(); ++k) slices.emplace_back(row.place[k] + (k == 0 ? row.offset : 0.0), base[k]);
+    std::sort(slices.begin(), slices.end());
+    const double low = slices.front().first - row.step / 2, high = slices.back().first + row.step / 2;
+    ASSERT_EQ(w.car_inc[0], 1.0f);
+    ASSERT_EQ(std::vector<int>(w.car_res, w.car_res + 3),
+              (std::vector<int>{kW, kH, int(std::ceil(high - low - 1e-4))}));
+    EXPECT_NEAR(w.car_org[2], low, 1e-5);
+    const std::size_t count = std::size_t(kW) * kH * w.car_res[2];
+    const std::vector<float> grey = Gpu_World::Device_Read(w.car_gli, count);
+    const std::vector<std::uint8_t> tags = Gpu_World::Device_Read(w.car_tag, count);
+    // The slices blended at place z: linearly between two slices' centres,
+    // beyond the outermost ones that slice.
+    const auto along = [&](double z) {
+      if (z < slices.front().first) return slices.front().second;
+      for (std::size_t k = 0; k + 1 < slices.size(); ++k)
+        if (z < slices[k + 1].first) {
+          const double t = (z - slices[k].first) / (slices[k + 1].first - slices[k].first);
+          return slices[k].second + t * (slices[k + 1].second - slices[k].second);
+        }
+      return slices.back().second;
+    };
+    // A voxel is the mean of n x n x n samples (more than one where the
+    // layers are fewer than the slices), each a thousandth of a pixel and of
+    // the header's slice step further up (so that a point on an edge falls
+    // on one side), the rows and columns beyond the last ones as those.
+    const unsigned n = Reslice_Samples(kW, kH, unsigned(base.size()), w.car_res);
+    const auto sampled = [&](int x, int y, int z) {
+      double sum = 0.0;
+      for (unsigned kz = 0; kz < n; ++kz)
+        for (unsigned ky = 0; ky < n; ++ky)
+          for (unsigned kx = 0; kx < n; ++kx) {
+            const double qx = std::clamp(x - 0.5 + (kx + 0.5) / n + 1e-3, 0.0, kW - 1.0);
+            const double qy = std::clamp(y - 0.5 + (ky + 0.5) / n + 1e-3, 0.0, kH - 1.0);
+            sum += along(low + z + (kz + 0.5) / n + 1e-3 * row.step) + 3 * qx + 5 * qy;
+          }
+      return sum / (n * n * n);
+    };
+    int wrong = 0;
+    for (int z = 0; z < w.car_res[2]; ++z)
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const std::size_t i = (std::size_t(z) * kH + y) * kW + x;
+          const double want = row.cubic ? double(base[z] + 3 * x + 5 * y) : sampled(x, y, z);
+          const bool exact = !row.cubic || grey[i] == float(want);
+          if ((tags[i] != 0 || !exact || std::fabs(grey[i] - want) > 1e-2) && ++wrong <= 3)
+            ADD_FAILURE() << "voxel (" << x << ", " << y << ", " << z << "): tag " << int(tags[i]) << ", grey "
+                          << grey[i] << " for " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+    // Back to 0, the stack gives the very volume it gave before the offset.
+    if (row.cubic) {
+      if (cubes.empty()) cubes = grey;
+      EXPECT_TRUE(grey == cubes);
+    }
+  }
 }
 
 TEST_F(Reslice, NothingToResliceChangesNothing) {

@@ -99,6 +99,27 @@ class Demo_Test : public ::testing::Test {
     ASSERT_NE(Console_Focused(session_), Window{0}) << Log();
     session_.Type(line, true);
   }
+  // The GPU volume's size as "echo: res $CUDA_CAR_RES" prints it ("x y z"),
+  // once the line ran: every line typed before it has run too.
+  std::string Volume_Res() {
+    const std::size_t from = Text().size();
+    Line("echo: res $CUDA_CAR_RES");
+    std::string res;
+    EXPECT_TRUE(Wait_For(
+        [&] {
+          const std::string log = Text();
+          const std::size_t at = log.find("REPORT:  res ", from);
+          if (at == std::string::npos) return false;
+          const std::size_t end = log.find('\n', at);
+          if (end == std::string::npos) return false;
+          res = log.substr(at + 13, end - at - 13);
+          while (!res.empty() && res.back() == ' ') res.pop_back();
+          return true;
+        },
+        120))
+        << Log();
+    return res;
+  }
   // Window 1's view matrix as "Transform: 1 stool" prints it (16 numbers,
   // row after row; empty when they never came).
   std::vector<double> View() {

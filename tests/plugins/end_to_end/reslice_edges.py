@@ -13,8 +13,11 @@ first file on):
              2 x 2 x 2.2 mm), one MR file a slice
   cubic      nibabel's anatomical image (33 x 41 x 25 at 2 mm), one MR
              file a slice
+  first_gap  the same, its first slice 1.5 mm nearer the second (the
+             others 2 mm apart, the header's spacing 2 mm)
 One line per case on standard output:
   <name> <x> <y> <z> <dx> <dy> <dz> <values at or above level> <level>
+  <first slice's move along z in mm>
 the level being 400 HU in stored units for CT_small, and the series' 90th
 percentile for the others. Exit status 2 when pydicom, nibabel or a sample
 is missing.
@@ -40,8 +43,9 @@ def read_line(path):
     return 'read: image "%s"\n' % path.replace("%", "%%")
 
 
-def series(folder, name, data, zooms):
-    """One MR file a slice of `data` (x, y, z), slice k at z = k * dz."""
+def series(folder, name, data, zooms, first=0.0):
+    """One MR file a slice of `data` (x, y, z), slice k at z = k * dz, the
+    first one moved by `first` mm along z."""
     study, serie = generate_uid(), generate_uid()
     lines = []
     for k in range(data.shape[2]):
@@ -58,7 +62,7 @@ def series(folder, name, data, zooms):
         d.PatientName, d.PatientID = "Edge^" + name, name
         d.StudyID, d.SeriesNumber, d.InstanceNumber = "1", 1, k + 1
         d.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
-        d.ImagePositionPatient = [0.0, 0.0, round(k * zooms[2], 4)]
+        d.ImagePositionPatient = [0.0, 0.0, round(k * zooms[2] + (first if k == 0 else 0.0), 4)]
         d.PixelSpacing = [zooms[1], zooms[0]]
         d.SliceThickness = d.SpacingBetweenSlices = zooms[2]
         d.Rows, d.Columns = data.shape[1], data.shape[0]
@@ -74,9 +78,9 @@ def series(folder, name, data, zooms):
     return data.transpose(2, 1, 0).astype("<i2").tobytes()
 
 
-def report(name, shape, zooms, values, level):
+def report(name, shape, zooms, values, level, first=0.0):
     count = int(np.count_nonzero(np.frombuffer(values, dtype="<i2") >= level))
-    print(name, *shape, *("%g" % z for z in zooms), count, level)
+    print(name, *shape, *("%g" % z for z in zooms), count, level, "%g" % first)
 
 
 def main():
@@ -102,7 +106,8 @@ def main():
     zooms = [float(d.PixelSpacing[1]), float(d.PixelSpacing[0]), float(d.SliceThickness)]
     report("one_slice", (d.Columns, d.Rows, 1), zooms, values, level)
 
-    for name, source, first_volume in (("epi", epi, True), ("cubic", anatomical, False)):
+    for name, source, first_volume, first in (("epi", epi, True, 0.0), ("cubic", anatomical, False, 0.0),
+                                              ("first_gap", anatomical, False, 1.5)):
         folder = os.path.join(root, name)
         os.makedirs(folder)
         image = nib.load(source)
@@ -110,10 +115,10 @@ def main():
         if first_volume:
             data = data[..., 0]
         zooms = [round(float(z), 4) for z in image.header.get_zooms()[:3]]
-        values = series(folder, name, data, zooms)
+        values = series(folder, name, data, zooms, first)
         with open(os.path.join(folder, name + ".want"), "wb") as out:
             out.write(values)
-        report(name, data.shape, zooms, values, int(np.percentile(data, 90)))
+        report(name, data.shape, zooms, values, int(np.percentile(data, 90)), first)
     return 0
 
 

@@ -6,7 +6,9 @@
 // slice is that slice in every layer; the layers of a series resampled
 // along its slices follow the linear blend of the two slices around them,
 // and the first and last layers, beyond the outermost slices' centres,
-// are those slices; a series of cubic voxels is copied as it is. The labels
+// are those slices; a series of cubic voxels is copied as it is, and the
+// same series with a first gap of its own is blended around each slice's
+// own place (not every slice a layer low with an empty top). The labels
 // mark no voxel outside, and the threshold takes the voxels the grey levels
 // put at or above it (in a one-slice series as many a layer as the slice
 // holds).
@@ -43,10 +45,13 @@ struct Edge_Series {
   double spacing[3] = {};
   long long at_or_above = 0;  // the series' values at or above `level`
   int level = 0;
+  double first = 0.0;  // slice 0 moved along z, mm
   std::vector<std::int16_t> values;  // x fastest, rows from the top, slices in the file's order
   std::int16_t At(int x, int y, int s) const {
     return values[(std::size_t(s) * size[1] + std::size_t(y)) * size[0] + std::size_t(x)];
   }
+  // Slice s's centre along z, mm.
+  double Place(int s) const { return s * spacing[2] + (s == 0 ? first : 0.0); }
 };
 
 // The series of reslice_edges.py, written into `folder`; empty (and
@@ -62,7 +67,7 @@ std::vector<Edge_Series> Write_Edge_Series(const std::string& folder, bool* abse
     std::istringstream in(text);
     Edge_Series s;
     in >> s.name >> s.size[0] >> s.size[1] >> s.size[2] >> s.spacing[0] >> s.spacing[1] >> s.spacing[2] >>
-        s.at_or_above >> s.level;
+        s.at_or_above >> s.level >> s.first;
     const std::string want = Reslice_Edges_Bytes(folder + s.name + "/" + s.name + ".want");
     s.values.resize(want.size() / 2);
     std::memcpy(s.values.data(), want.data(), s.values.size() * 2);
@@ -78,7 +83,7 @@ class Reslice_Edges : public ::testing::Test {
     bool absent = false;
     series_ = Write_Edge_Series(dir_.dir(), &absent);
     if (absent) GTEST_SKIP() << "pydicom, nibabel or their sample files are not installed";
-    ASSERT_EQ(series_.size(), 3u);
+    ASSERT_EQ(series_.size(), 4u);
   }
   testkit::Temp_Dir dir_;
   std::vector<Edge_Series> series_;
@@ -115,28 +120,31 @@ void Open_Threshold_Save(const std::string& dir, const Edge_Series& s, Saved_Vol
   out->labels.assign(tag.end() - std::ptrdiff_t(n), tag.end());
 }
 
-// The series' value at column x, row y and slice position q (slice s's
-// centre at s), blended linearly between the slices around q; past the
-// first or the last slice's centre, that slice's value.
-double Along_Slices(const Edge_Series& s, int x, int y, double q) {
+// The series' value at column x, row y and place z along the slices (mm),
+// blended linearly between the slices whose centres lie around z; past the
+// first or the last slice's centre, that slice's value. The slices' places
+// rise with their number.
+double Along_Slices(const Edge_Series& s, int x, int y, double z) {
   const int last = s.size[2] - 1;
-  if (q <= 0.0 || last == 0) return s.At(x, y, 0);
-  if (q >= last) return s.At(x, y, last);
-  const int k = int(std::floor(q));
-  const double w = q - k;
+  if (z <= s.Place(0) || last == 0) return s.At(x, y, 0);
+  if (z >= s.Place(last)) return s.At(x, y, last);
+  int k = 0;
+  while (s.Place(k + 1) <= z) ++k;
+  const double w = (z - s.Place(k)) / (s.Place(k + 1) - s.Place(k));
   return (1.0 - w) * s.At(x, y, k) + w * s.At(x, y, k + 1);
 }
 
-// The series' value at voxel (x, y) of a layer at slice position q, as the
-// volume samples it: a thousandth of a pixel and of a slice along the
+// The series' value at voxel (x, y) of a layer at place z, as the volume
+// samples it: a thousandth of a pixel and of a slice step along the
 // series' axes from the voxel's centre (so that a centre on a pixel's edge
 // falls on one side), blending in that much of the next pixel, row and
 // slice, the last ones blending with themselves. `spread` gets the largest
 // difference between the values blended.
-double Sampled(const Edge_Series& s, int x, int y, double q, double* spread) {
+double Sampled(const Edge_Series& s, int x, int y, double z, double* spread) {
   const int x1 = std::min(x + 1, s.size[0] - 1), y1 = std::min(y + 1, s.size[1] - 1);
-  const double a = Along_Slices(s, x, y, q + 1e-3), b = Along_Slices(s, x1, y, q + 1e-3);
-  const double c = Along_Slices(s, x, y1, q + 1e-3), d = Along_Slices(s, x1, y1, q + 1e-3);
+  z += 1e-3 * s.spacing[2];
+  const double a = Along_Slices(s, x, y, z), b = Along_Slices(s, x1, y, z);
+  const double c = Along_Slices(s, x, y1, z), d = Along_Slices(s, x1, y1, z);
   *spread = std::max({a, b, c, d}) - std::min({a, b, c, d});
   const double low = a + (b - a) * 1e-3, high = c + (d - c) * 1e-3;
   return low + (high - low) * 1e-3;
@@ -154,21 +162,25 @@ TEST_F(Reslice_Edges, EdgeLayersHoldTheOutermostSlicesAndTheLabelsFollow) {
     ASSERT_EQ(v.res[0], s.size[0]);
     ASSERT_EQ(v.res[1], s.size[1]);
     const double inc = s.spacing[0], dz = s.spacing[2];
-    const bool cubic = std::fabs(dz - inc) < 0.01;
-    ASSERT_EQ(v.res[2], int(std::ceil(s.size[2] * dz / inc - 1e-3)));
+    const bool cubic = std::fabs(dz - inc) < 0.01 && s.first == 0.0;
+    // From half a slice below the first slice's centre to half a slice
+    // above the last one's.
+    const double bottom = s.Place(0) - dz / 2;
+    const double top = s.Place(s.size[2] - 1) + dz / 2;
+    ASSERT_EQ(v.res[2], int(std::ceil((top - bottom) / inc - 1e-3)));
     const std::size_t plane = std::size_t(v.res[0]) * v.res[1];
     long long wrong = 0, outside = 0, mislabelled = 0;
     double worst = 0.0;
     std::vector<long long> labelled(v.res[2], 0);
     for (int z = 0; z < v.res[2]; ++z) {
-      // The layer's centre from the slab's lower face, as a slice position.
-      const double q = ((z + 0.5) * inc) / dz - 0.5;
+      // The layer's centre along the slices.
+      const double at = bottom + (z + 0.5) * inc;
       for (int y = 0; y < v.res[1]; ++y)
         for (int x = 0; x < v.res[0]; ++x) {
           const std::size_t i = z * plane + std::size_t(y) * v.res[0] + x;
           const float grey = v.grey[i];
           double spread = 0.0;
-          const double want = cubic ? double(s.At(x, y, z)) : Sampled(s, x, y, q, &spread);
+          const double want = cubic ? double(s.At(x, y, z)) : Sampled(s, x, y, at, &spread);
           // Float sums of patient positions place a sample within a few
           // millionths of a pixel; a copy is exact.
           const double slack = cubic ? 0.0 : 1e-4 * (spread + std::fabs(want)) + 1e-3;

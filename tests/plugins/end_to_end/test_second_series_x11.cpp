@@ -32,28 +32,6 @@ constexpr char Script_Done[] = "Reading script: Done";
 
 class Second_Series_X11 : public x11_session::Demo_Test {
  protected:
-  // The GPU volume's size as "echo: res $CUDA_CAR_RES" prints it, once the
-  // line ran: every line typed before it has run too.
-  std::string Volume_Res() {
-    const std::size_t from = Text().size();
-    Line("echo: res $CUDA_CAR_RES");
-    std::string res;
-    EXPECT_TRUE(x11_session::Wait_For(
-        [&] {
-          const std::string log = Text();
-          const std::size_t at = log.find("REPORT:  res ", from);
-          if (at == std::string::npos) return false;
-          const std::size_t end = log.find('\n', at);
-          if (end == std::string::npos) return false;
-          res = log.substr(at + 13, end - at - 13);
-          while (!res.empty() && res.back() == ' ') res.pop_back();
-          return true;
-        },
-        120))
-        << Log();
-    return res;
-  }
-
   // Windows 2 to 4, each once it shows something and stopped drawing, as
   // `<name>_window_<n>.png`.
   std::vector<Picture> Slice_Windows(const std::string& name) {
