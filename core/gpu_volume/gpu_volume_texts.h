@@ -55,6 +55,8 @@ inline constexpr char Not_Saved[] =
     "Your data could not be saved:\n%s\n \nNothing was written; any saved set beside your images was kept as it "
     "was.";
 inline constexpr char The_Volume_Has[] = "the volume has %s, which the program cannot load again";
+inline constexpr char Saving_Before_Crash_No_User_Folder[] =
+    "Saving before crash: no folder for the save could be made in the user folder " STYLE_BLUE "%s";
 inline constexpr char Saving_Before_Crash_Nobody_Asked[] =
     "Saving before crash: nobody can answer now (the program was told to end); saving without asking";
 // The user folder's place for what could not be saved beside the images.

@@ -75,13 +75,14 @@ struct Crash_Outcome {
 
 // A folder of its own in the user folder for one save that the images'
 // folder did not take, named by the time of the save: an earlier save of a
-// series whose first image has the same name is never replaced. Empty when
-// none can be made.
+// series whose first image has the same name is never replaced. Empty,
+// said at level 2, when none can be made.
 std::string User_Folder_For_Save() {
   std::string user = Application_Path != nullptr && Application_Path[0] != '\0' ? Application_Path : "";
+  if (user.empty() && Os_User_Dir_Create() == 1) user = Os_User_Dir();
   if (user.empty()) {
-    if (Os_User_Dir_Create() != 1) return {};
-    user = Os_User_Dir();
+    Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saving_Before_Crash_No_User_Folder, Os_User_Dir().c_str());
+    return {};
   }
   if (user.back() != '/') user += '/';
   char stamp[32];
@@ -92,11 +93,11 @@ std::string User_Folder_For_Save() {
   const std::string parent = user + gpu_volume_texts::Crash_Save_Folder;
   std::error_code error;
   std::filesystem::create_directories(parent, error);
-  for (int n = 1; n <= 100; ++n) {
+  for (int n = 1; n <= 100 && !error; ++n) {
     const std::string folder = parent + stamp + (n == 1 ? std::string() : "_" + std::to_string(n)) + "/";
     if (std::filesystem::create_directory(folder, error)) return folder;
-    if (error) return {};
   }
+  Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saving_Before_Crash_No_User_Folder, parent.c_str());
   return {};
 }
 

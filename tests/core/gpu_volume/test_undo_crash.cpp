@@ -303,6 +303,7 @@ TEST_F(Undo_Crash, AFailedWriteKeepsTheChangeBits) {
   Undo_Cuda_Crash();
   EXPECT_EQ(w.flag, 0x1u);
   EXPECT_NE(g_told.find("Your data could not be saved"), std::string::npos) << g_told;
+  EXPECT_NE(g_told.find("no folder for the save could be made in the user folder"), std::string::npos) << g_told;
 }
 
 // A writer that cannot be reached: nothing saved, and the reason told in
