@@ -1,10 +1,12 @@
 #include "widgets/modal_dialog.h"
 
 #include "platform/window/win_messages.h"
+#include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
 #include "platform/window/win_window.h"
 
 bool Modal_Dialog_Run(const Modal_Dialog_Setup& setup, void* state, const std::function<bool()>& done) {
+  if (Win_Nobody_Answers()) return false;
   Win_Class cls;
   cls.name = setup.class_name;
   cls.proc = setup.proc;

@@ -20,7 +20,8 @@ struct Modal_Dialog_Setup {
 
 // [gui thread] Makes the dialog's window with `state` as its WM_CREATE
 // parameter and runs its loop until `done` answers true. False, nothing
-// shown, when the window cannot be made.
+// shown, when the window cannot be made or nobody can answer
+// (Win_Nobody_Answers).
 bool Modal_Dialog_Run(const Modal_Dialog_Setup& setup, void* state, const std::function<bool()>& done);
 
 // [gui thread] In the dialog's WM_CREATE: stores the state given to

@@ -96,7 +96,9 @@ int PopUp_Querry(const char* title, const char* caption, const char* text, const
               PopUp_Choices_Max);
   }
   d.kind_color = popup_internal::Kind_Color(title);
-  if (Win_Backend_Name()[0] == '\0') return -1;
+  // Nobody could answer (the display is gone, or the program was told to
+  // end): nothing waits for a person, the pop-up is as if closed.
+  if (Win_Backend_Name()[0] == '\0' || Win_Nobody_Answers()) return -1;
   if (Win_Is_Gui_Thread()) return From_Gui(d, width, height);
   return From_Worker(d, width, height);
 }

@@ -20,7 +20,8 @@ inline constexpr int PopUp_Choices_Max = 10;
 // list; NULL gives "No", "Yes"), a client area of width × height pixels
 // (0 or less: 300 × 150), modal to the window active at the call. Answers
 // the index of the pressed button, or -1 when the dialog was closed
-// otherwise, could not be made, or the window layer is not running. The
+// otherwise, could not be made, or the window layer is not running or
+// nobody can answer (Win_Nobody_Answers: it is then not shown). The
 // background is yellow for a title beginning "warni", red for "error"
 // (any case), else grey. No text is kept after the call.
 int PopUp_Querry(const char* title, const char* caption, const char* text, const char* const* choices, short width,

@@ -42,10 +42,25 @@ inline constexpr char Saving_Before_Crash_No_Volume[] =
     " is kept as it was";
 inline constexpr char Saving_Before_Crash_Older_Labels[] =
     "Saving before crash: the GPU could not be read; the labels saved are those of its last copy to memory";
-// A box: plain text.
+// Boxes: plain text.
 inline constexpr char Saved_Beside_The_Set[] =
     "Your data were saved, but not as a set the program can load\nagain: the volume has %s.\n \nThey are "
     "beside your saved set, in\n%s (.scp, .gli, .tag).\nThe saved set was kept as it was.";
+inline constexpr char Saved_In_The_User_Folder[] =
+    "Your data could not be saved beside your images:\n%s\n \nThey were saved in your user folder instead:\n"
+    "%s (.scp, .gli, .tag).\nAny saved set beside your images was kept as it was.";
+inline constexpr char Saved_With_Warnings[] =
+    "Your data were saved in\n%s (.scp, .gli, .tag),\nbut not all went well:\n%s";
+inline constexpr char Not_Saved[] =
+    "Your data could not be saved:\n%s\n \nNothing was written; any saved set beside your images was kept as it "
+    "was.";
+inline constexpr char The_Volume_Has[] = "the volume has %s, which the program cannot load again";
+inline constexpr char Saving_Before_Crash_No_User_Folder[] =
+    "Saving before crash: no folder for the save could be made in the user folder " STYLE_BLUE "%s";
+inline constexpr char Saving_Before_Crash_Nobody_Asked[] =
+    "Saving before crash: nobody can answer now (the program was told to end); saving without asking";
+// The user folder's place for what could not be saved beside the images.
+inline constexpr char Crash_Save_Folder[] = "crash_save/";
 inline constexpr char Saving_Files[] = "Saving files " STYLE_BLUE "%s";
 inline constexpr char In_Fct_Crash[] = "in Fct_Crash()";
 inline constexpr char Crashing_Without_Saving[] = "\t Crashing without saving";

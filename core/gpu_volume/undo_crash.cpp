@@ -2,9 +2,13 @@
 #include "core/gpu_volume/undo_crash.h"
 
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
@@ -22,8 +26,12 @@
 #include "platform/os/os_library.h"
 #include "platform/device/device_runtime.h"
 #include "platform/os/os_places.h"
+#include "platform/window/win_platform.h"
 #include "support/datawriter/data_writer.h"
+#include "support/utilcore/identity.h"
+#include "support/utilcore/message_capture.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/plain_text.h"
 #include "support/utilcore/pixel_memory.h"
 #include "widgets/popup.h"
 
@@ -58,10 +66,52 @@ struct Crash_Volume {
 
 // What the save did, for the word after it.
 struct Crash_Outcome {
-  bool saved = false;          // a set was written
-  std::string aside;           // the base it was written under when not the user's
-  const char* why = nullptr;   // why the user's names were not taken
+  bool saved = false;             // a set was written
+  std::string base;               // the base it was written under
+  bool beside = false;            // under names of its own beside the user's set
+  bool user_folder = false;       // in the user folder: the images' folder took nothing
+  const char* shape = nullptr;    // why the set's own names were not taken
 };
+
+// A folder of its own in the user folder for one save that the images'
+// folder did not take, named by the time of the save: an earlier save of a
+// series whose first image has the same name is never replaced. Empty,
+// said at level 2, when none can be made.
+std::string User_Folder_For_Save() {
+  std::string user = Application_Path != nullptr && Application_Path[0] != '\0' ? Application_Path : "";
+  if (user.empty() && Os_User_Dir_Create() == 1) user = Os_User_Dir();
+  if (user.empty()) {
+    Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saving_Before_Crash_No_User_Folder, Os_User_Dir().c_str());
+    return {};
+  }
+  if (user.back() != '/') user += '/';
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  (void)localtime_r(&now, &local);
+  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local) == 0) std::snprintf(stamp, sizeof stamp, "save");
+  const std::string parent = user + gpu_volume_texts::Crash_Save_Folder;
+  std::error_code error;
+  std::filesystem::create_directories(parent, error);
+  for (int n = 1; n <= 100 && !error; ++n) {
+    const std::string folder = parent + stamp + (n == 1 ? std::string() : "_" + std::to_string(n)) + "/";
+    if (std::filesystem::create_directory(folder, error)) return folder;
+  }
+  Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saving_Before_Crash_No_User_Folder, parent.c_str());
+  return {};
+}
+
+// `names` moved into `folder`: the same file names, so that the set can be
+// put back beside the images by hand.
+Saved_Set_Names Names_In(const std::string& folder, const Saved_Set_Names& names) {
+  const std::size_t slash = names.base.rfind('/');
+  Saved_Set_Names out;
+  out.base = folder + (slash == std::string::npos ? names.base : names.base.substr(slash + 1));
+  out.script = out.base + ".scp";
+  out.gli = out.base + ".gli";
+  out.tag = out.base + ".tag";
+  return out;
+}
 
 // The GPU volume as the device holds it now, copied into blocks of the crash
 // save's own: the labels a threshold, a brush or an undo left there reach the
@@ -128,20 +178,80 @@ Crash_Outcome Save(std::uint32_t* flag, Data_Write_Volume_Fn write) {
     return outcome;
   }
   if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, gpu_volume_texts::Saving_Files, names.base.c_str());
-  outcome.why = Saved_Set_Volume_Fault(volume.volume);
-  if (outcome.why == nullptr) {
-    // Replaced whole like any save: a crash in the middle of this one leaves
-    // the set that was there before, never its script beside older volumes.
-    outcome.saved = Saved_Set_Write(names, volume.volume, write, Script_Save_File) == 1;
-    if (outcome.saved && flag != nullptr) Shared_Clear_Bits(flag, CUDA_FLAG_UNSAVED);
-    return outcome;
+  // A volume the load would refuse goes beside the set on disk, which it
+  // takes; otherwise the set is replaced whole like any save: a crash in the
+  // middle of this one leaves the set that was there before, never its
+  // script beside older volumes.
+  outcome.shape = Saved_Set_Volume_Fault(volume.volume);
+  outcome.beside = outcome.shape != nullptr;
+  const Saved_Set_Names target = outcome.beside ? Saved_Set_Names_With(names, Aside_Tail) : names;
+  const auto write_as = [&](const Saved_Set_Names& as) {
+    return (outcome.beside ? Saved_Set_Write_Unchecked(as, volume.volume, write, Script_Save_File)
+                           : Saved_Set_Write(as, volume.volume, write, Script_Save_File)) == 1;
+  };
+  outcome.saved = write_as(target);
+  outcome.base = target.base;
+  if (!outcome.saved) {
+    // The images' folder took nothing (a read-only share or disc, a full
+    // one): the user's own folder keeps the data, and the user is told.
+    const std::string folder = User_Folder_For_Save();
+    if (!folder.empty()) {
+      const Saved_Set_Names moved = Names_In(folder, target);
+      outcome.saved = write_as(moved);
+      if (outcome.saved) {
+        outcome.base = moved.base;
+        outcome.user_folder = true;
+      } else {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+      }
+    }
   }
-  // The load would refuse it, and the set on disk is one it takes: the
-  // data go beside it, and the user is told where.
-  const Saved_Set_Names aside = Saved_Set_Names_With(names, Aside_Tail);
-  outcome.saved = Saved_Set_Write_Unchecked(aside, volume.volume, write, Script_Save_File) == 1;
-  if (outcome.saved) outcome.aside = aside.base;
+  if (outcome.saved && flag != nullptr) Shared_Clear_Bits(flag, CUDA_FLAG_UNSAVED);
   return outcome;
+}
+
+// The lines of the messages a save gave at the warning and error levels, as
+// plain text.
+std::string Reasons(const std::vector<Message_Capture::Message>& said) {
+  std::string out;
+  char plain[Error_Text_Max];
+  for (const Message_Capture::Message& m : said) {
+    if (m.level != Level_Error && m.level != Level_Warning) continue;
+    (void)Plain_Text_Copy(plain, sizeof plain, m.text.c_str());
+    std::string line = plain;
+    const std::size_t start = line.find_first_not_of(" \t\n");
+    if (start == std::string::npos) continue;
+    if (!out.empty()) out += '\n';
+    out += line.substr(start);
+  }
+  return out;
+}
+
+// What the user is told in a box before the end; empty when the set was
+// saved under its own names and nothing went wrong.
+std::string Told(const Crash_Outcome& outcome, const std::string& reasons) {
+  char said[4096];
+  if (!outcome.saved) {
+    std::snprintf(said, sizeof said, gpu_volume_texts::Not_Saved,
+                  reasons.empty() ? "the writer of saved data failed" : reasons.c_str());
+  } else if (outcome.user_folder) {
+    std::string why = reasons;
+    if (outcome.shape != nullptr) {
+      char shape[256];
+      std::snprintf(shape, sizeof shape, gpu_volume_texts::The_Volume_Has, outcome.shape);
+      why += (why.empty() ? "" : "\n") + std::string(shape);
+    }
+    std::snprintf(said, sizeof said, gpu_volume_texts::Saved_In_The_User_Folder, why.c_str(), outcome.base.c_str());
+  } else if (outcome.beside) {
+    std::snprintf(said, sizeof said, gpu_volume_texts::Saved_Beside_The_Set, outcome.shape, outcome.base.c_str());
+    if (!reasons.empty()) return std::string(said) + "\n \n" + reasons;
+  } else if (!reasons.empty()) {
+    std::snprintf(said, sizeof said, gpu_volume_texts::Saved_With_Warnings, outcome.base.c_str(), reasons.c_str());
+  } else {
+    return {};
+  }
+  return said;
 }
 
 }  // namespace
@@ -161,31 +271,47 @@ void Undo_Cuda_Crash() {
   const char* const choices[] = {"Try to save", "Do not save", nullptr};
   const Undo_Cuda_Crash_Ask_Fct ask = Undo_Cuda_Crash_Ask != nullptr ? Undo_Cuda_Crash_Ask : PopUp_Querry;
   const char* text = changed ? Text_Changed : Text_Unchanged;
-  const int answer = ask("WARNING!", "Saving before crash.", text, choices, 400, 150);
+  int answer = 0;
+  // A program told to end has nobody at its screen: it saves unasked, as
+  // when the question is closed.
+  if (Win_Nobody_Answers() == 1)
+    Error_Fct(hwnd, Level_Report, gpu_volume_texts::Saving_Before_Crash_Nobody_Asked);
+  else
+    answer = ask("WARNING!", "Saving before crash.", text, choices, 400, 150);
   if (answer == 1) {
     Error_Fct(hwnd, Level_Report, gpu_volume_texts::Crashing_Without_Saving);
     Error_Fct(hwnd, Level_Report, gpu_volume_texts::Done);
     return;
   }
-  Os_Library* library = Saved_Set_Open_Writer(Undo_Cuda_Crash_Library != nullptr ? Undo_Cuda_Crash_Library : "");
-  if (library == nullptr) {
-    Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
-    return;
-  }
-  auto write = Os_Library_Bind<Data_Write_Volume_Fn>(library, Undo_Cuda_Crash_Entry);
+  // What the save says would reach only the text window, which goes with
+  // the program: it is kept and told in one box before the end.
   Crash_Outcome outcome;
-  if (write == nullptr) {
-    Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
-  } else {
-    outcome = Save(flag, write);
+  std::vector<Message_Capture::Message> said;
+  {
+    Message_Capture capture;
+    Os_Library* library =
+        Saved_Set_Open_Writer(Undo_Cuda_Crash_Library != nullptr ? Undo_Cuda_Crash_Library : "");
+    if (library == nullptr) {
+      Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
+    } else {
+      auto write = Os_Library_Bind<Data_Write_Volume_Fn>(library, Undo_Cuda_Crash_Entry);
+      if (write == nullptr) {
+        Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
+      } else {
+        outcome = Save(flag, write);
+      }
+      if (Os_Library_Close(library) != 1) Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
+    }
+    said = capture.Take();
   }
-  if (Os_Library_Close(library) != 1) Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
-  if (!outcome.aside.empty()) {
-    // Said in a box: the program ends next, and the text window with it.
-    char said[1024];
-    std::snprintf(said, sizeof said, gpu_volume_texts::Saved_Beside_The_Set, outcome.why, outcome.aside.c_str());
-    Error_Fct(hwnd, Level_Warning, "%s", said);
-    const Undo_Cuda_Crash_Tell_Fct tell = Undo_Cuda_Crash_Tell != nullptr ? Undo_Cuda_Crash_Tell : PopUp_Message;
-    (void)tell("WARNING!", "Saving before crash.", said, 450, 180);
-  }
+  const std::string told = Told(outcome, Reasons(said));
+  // Into the log as they came; an error the box tells is not a box again.
+  if (!told.empty())
+    for (Message_Capture::Message& m : said)
+      if (m.level == Level_Error) m.level = Level_Warning;
+  Message_Capture::Replay(said);
+  if (told.empty()) return;
+  Error_Fct(hwnd, Level_Errlog, "%s", told.c_str());
+  const Undo_Cuda_Crash_Tell_Fct tell = Undo_Cuda_Crash_Tell != nullptr ? Undo_Cuda_Crash_Tell : PopUp_Message;
+  (void)tell("WARNING!", "Saving before crash.", told.c_str(), 450, 220);
 }

@@ -5,18 +5,26 @@
 // named by the one rule of saved_set.h and replaced whole as every save is,
 // so a crash during this save leaves the set that was there) before the
 // program ends. A volume the load would refuse (saved_set.h's rule) is
-// written beside the set, never over it, and the user is told where.
+// written beside the set, never over it, and the user is told where. When
+// the images' folder takes nothing (read-only, full), the set goes to a
+// folder of its own under the user folder (crash_save/<time>/, the same file
+// names), and the user is told where. A save that failed, went elsewhere or
+// said anything at the warning or error level is told in one box before the
+// end: the text window, where its lines go, ends with the program.
 #pragma once
 
 // The crash hook the host stores in Util_Cuda_Crash right after its main
 // window exists. [any thread: the one that hit the device failure] Gives up
 // the calling thread's holds of every lock the GUI thread may wait for
 // (gpu/access/held_locks.h: the fatal path has already left them), asks the
-// question on the GUI thread (through the pop-up layer), then saves inside
-// "Critical_Region", having waited a bounded time for the GPU lock to read
-// the device's volumes. What the save reports at the error level is queued
-// for the GUI thread, which shows it before the program ends
-// (Cuda_Fatal_End).
+// question on the GUI thread (through the pop-up layer; not asked, and the
+// data saved, when nobody can answer: Win_Nobody_Answers), then saves
+// inside "Critical_Region", having waited a bounded time for the GPU lock
+// to read the device's volumes. What the save says is kept back while it
+// runs, then goes to the log (its errors as warnings when a box tells
+// them), and the box (Undo_Cuda_Crash_Tell) tells what went wrong and
+// where the data are, with no lock held; its text is also written to the
+// error log.
 void Undo_Cuda_Crash();
 
 // The question: 0 "Try to save", 1 "Do not save", -1 closed. The default
@@ -25,9 +33,10 @@ using Undo_Cuda_Crash_Ask_Fct = int (*)(const char* title, const char* caption, 
                                         const char* const* choices, short width, short height);
 extern Undo_Cuda_Crash_Ask_Fct Undo_Cuda_Crash_Ask;
 
-// Tells where the data went when they could not be saved under the set's
-// own names (the load would refuse them there): PopUp_Message, carried to
-// the GUI thread, asked with no lock held. Tests replace it.
+// Tells that the save failed, or went elsewhere than the set's own names
+// (beside the set: the load would refuse them there; the user folder: the
+// images' folder took nothing), or what it warned of: PopUp_Message,
+// carried to the GUI thread, asked with no lock held. Tests replace it.
 using Undo_Cuda_Crash_Tell_Fct = int (*)(const char* title, const char* caption, const char* text, short width,
                                          short height);
 extern Undo_Cuda_Crash_Tell_Fct Undo_Cuda_Crash_Tell;

@@ -35,11 +35,24 @@ extern Cuda_Fatal_End_Fct Cuda_Fatal_End;
 // Exit code of the process after a device failure.
 inline constexpr int Cuda_Fatal_Exit_Code = 3;
 
+// Whether a person can still answer what the fatal path shows: NULL (the
+// default) counts as yes; the host's answers 0 once the program was told to
+// end by a signal or its display went away (Win_Nobody_Answers; the boxes
+// then answer at once by themselves). From then on the path ends the
+// program at the latest Cuda_Fatal_Unattended_Bound_Ms later, whatever it
+// still waits for (the emergency save, a call carried to another thread).
+// [gui thread] to set; called from a thread the failing one starts.
+using Cuda_Fatal_Nobody_Answers_Fct = int (*)();
+extern Cuda_Fatal_Nobody_Answers_Fct Cuda_Fatal_Nobody_Answers;
+extern unsigned Cuda_Fatal_Unattended_Bound_Ms;
+
 // [any thread] Leaves every lock the calling thread holds that the GUI
 // thread may wait for (Held_Locks_Leave_All: the thread that must show what
 // follows may be waiting for one of them), then formats "Sorry, but I can
 // not recover from this:" with the error text, the step label, the source
-// module and line into a bounded 1,024-byte text, shows it, calls
+// module and line into a bounded 1,024-byte text, writes it on one line to
+// the log (Error_Fct at the error-log level) and to standard error, shows
+// it, calls
 // utilcore's Util_Cuda_Crash when set, then Cuda_Fatal_End, and ends the
 // process. Never returns. A second failing thread leaves its locks too and
 // then waits (Cuda_Fatal_Wait) for the first to end the program, or ends it
@@ -49,6 +62,8 @@ inline constexpr int Cuda_Fatal_Exit_Code = 3;
 // [any thread] The text Cuda_Fatal_Error shows, into `out` (at most `size`
 // bytes, always terminated); `file` is reduced to its module name.
 void Cuda_Fatal_Text(char* out, unsigned size, cudaError_t error, const char* label, const char* file, int line);
+// [any thread] The same reason as one plain line, as the log keeps it.
+void Cuda_Fatal_Log_Line(char* out, unsigned size, cudaError_t error, const char* label, const char* file, int line);
 
 // Takes the fatal path when `call` does not answer cudaSuccess.
 #define CUDA_FATAL_CHECK(call, label)                                                  \

@@ -70,10 +70,12 @@ namespace {
 // goes.
 std::atomic<int> Quit_Signal{0};
 
-// [signal watcher thread]
+// [signal watcher thread] Whoever sent the signal is not at the screen:
+// nothing the end meets may wait for an answer (a box of a failure met on
+// the way out among them).
 void On_Quit_Signal(int number) {
   Quit_Signal.store(number);
-  Win_Post_Quit_Message(0);
+  Win_End_Unattended(0);
 }
 
 constexpr char Tables_Folder[] = "DICOM Tables/";
@@ -464,7 +466,8 @@ int Main_Run(int argc, const char* const* argv, const Host_Hooks& hooks) {
                  Prog_Name);
     return Exit_Fatal;
   }
-  // Ctrl+C and SIGTERM end the program as a quit does. Only a program that
+  // Ctrl+C and SIGTERM end the program as a quit does, but asking nobody
+  // anything on the way (Win_End_Unattended). Only a program that
   // opens its own window layer takes them: a caller that opened it keeps
   // its own signal handling.
   Os_Quit_Signals signals;
@@ -475,7 +478,7 @@ int Main_Run(int argc, const char* const* argv, const Host_Hooks& hooks) {
     std::fprintf(stderr, startup_texts::No_Window_System_Could_Be_Opened, Prog_Name, Win_Init_Why());
     return Exit_Fatal;
   }
-  if (Quit_Signal.load() != 0) Win_Post_Quit_Message(0);  // one that came before the layer was open
+  if (Quit_Signal.load() != 0) Win_End_Unattended(0);  // one that came before the layer was open
   int code = Exit_Ok;
   char text[512];
   std::snprintf(text, sizeof text, "%s %s Rev-%s \ncreated: %s", Prog_Name, Host_Version, Host_Revision,

@@ -11,6 +11,7 @@
 #include "imgconv/core/convert_lib.h"
 #include "panels/settings/config_window.h"
 #include "platform/os/os_places.h"
+#include "platform/window/win_platform.h"
 #include "support/dicomlib/dicom_lib.h"
 #include "support/utilcore/generic_name.h"
 #include "support/utilcore/identity.h"
@@ -75,4 +76,5 @@ void Main_Util_Hooks_Install() {
   Cuda_Fatal_Message = PopUp_Message;
   Cuda_Fatal_Wait = Main_Fatal_Wait;
   Cuda_Fatal_End = Main_Fatal_End;
+  Cuda_Fatal_Nobody_Answers = Win_Nobody_Answers;
 }

@@ -30,6 +30,7 @@ void Main_Banner(const char* title);
 void Main_Trace_Library_Banners(bool with_core);
 
 // [gui thread] Points utilcore's progress hooks at the core's progress strip,
-// the GPU layer's fatal message at the widget kit's pop-up, and its wait of
-// a second failing thread and its last step at the host's (fatal_hooks.h).
+// the GPU layer's fatal message at the widget kit's pop-up, its wait of a
+// second failing thread and its last step at the host's (fatal_hooks.h),
+// and its question whether anybody can answer at the window layer's.
 void Main_Util_Hooks_Install();

@@ -90,8 +90,8 @@ int Win_Message_Box(Win_Handle owner, const char* text, const char* caption, uns
     }
   }
   int answer;
-  if (g.lost) {
-    answer = Win_Closed_Box_Answer(flags);  // the screen is gone: nobody can answer
+  if (Win_Nobody_Answers()) {
+    answer = Win_Closed_Box_Answer(flags);  // the screen is gone, or the end is not to wait
   } else {
     Owner_Block block(owner);
     Win_Input_Holder drawn_by_backend(nullptr);
@@ -121,7 +121,7 @@ Win_File_Answer Win_File_Dialog(Win_Handle owner, const Win_File_Request& reques
       return answer;
     }
   }
-  if (!g.lost) {
+  if (!Win_Nobody_Answers()) {
     Owner_Block block(owner);
     Win_Input_Holder drawn_by_backend(nullptr);
     answer = g.backend->File_Dialog(owner, request);

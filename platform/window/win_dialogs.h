@@ -15,7 +15,8 @@
 #include "platform/window/win_types.h"
 
 // [gui thread] MB_OK, MB_OKCANCEL, MB_YESNO, MB_YESNOCANCEL with MB_ICON*.
-// Answers IDOK, IDCANCEL, IDYES or IDNO.
+// Answers IDOK, IDCANCEL, IDYES or IDNO; while nobody answers
+// (Win_Nobody_Answers) at once the answer closing the box gives.
 int Win_Message_Box(Win_Handle owner, const char* text, const char* caption, unsigned flags);
 
 enum class Win_File_Dialog_Kind { Open, Save, Folder };
@@ -47,6 +48,7 @@ struct Win_File_Answer {
 // `filter_index` follows the chosen name: when its extension is one a
 // filter lists and the filter chosen does not, the answer names that filter
 // (Win_File_Filter_Of_Name), so what is written is what the name says.
+// While nobody answers (Win_Nobody_Answers) nothing is shown: cancelled.
 Win_File_Answer Win_File_Dialog(Win_Handle owner, const Win_File_Request& request);
 
 // [any thread] The first extension a filter lists by a "*.ext" pattern

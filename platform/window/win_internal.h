@@ -167,6 +167,8 @@ struct Win_Global {
 
   // Set once, by the backend, when the display's connection is lost.
   std::atomic<bool> lost{false};
+  // Set once the program was told to end where nobody may be asked.
+  std::atomic<bool> unattended{false};
   std::string init_why;      // why the last Win_Init failed
   std::string display_name;  // written by Win_Init only
 

@@ -25,6 +25,14 @@ const char* Win_Init_Why();
 // answers as if closed at once, and a quit is posted so that every message
 // loop ends: the program shuts down in order without a screen.
 int Win_Display_Lost();
+// [any thread] Ends the program where nobody may be asked (it was told to
+// end by a signal): posts the quit `code` as Win_Post_Quit_Message does, and
+// from then on every dialog answers as if closed at once, as after a lost
+// display, so that nothing the shutdown meets waits for a person.
+void Win_End_Unattended(int code);
+// [any thread] 1 when no person can answer a dialog now: the display is
+// lost, or the end is unattended (Win_End_Unattended); else 0.
+int Win_Nobody_Answers();
 // [any thread] The display the layer opened (":1"; "" for headless).
 const char* Win_Display_Name();
 

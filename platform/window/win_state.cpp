@@ -56,6 +56,7 @@ int Win_Init(const char* platform) {
   g.init_why.clear();
   g.display_name = backend->Display_Name();
   g.lost = false;
+  g.unattended = false;
   g.backend = std::move(backend);
   g.gui = Os_Thread_Current_Id();
   g.queue.clear();
@@ -83,6 +84,16 @@ int Win_Init(const char* platform) {
 const char* Win_Init_Why() { return Win_G().init_why.c_str(); }
 
 int Win_Display_Lost() { return Win_G().lost.load() ? 1 : 0; }
+
+void Win_End_Unattended(int code) {
+  Win_G().unattended = true;
+  Win_Post_Quit_Message(code);
+}
+
+int Win_Nobody_Answers() {
+  const Win_Global& g = Win_G();
+  return g.lost.load() || g.unattended.load() ? 1 : 0;
+}
 
 const char* Win_Display_Name() { return Win_G().display_name.c_str(); }
 

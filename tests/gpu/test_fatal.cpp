@@ -2,9 +2,11 @@
 // emergency save, a non-zero exit code.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gpu/access/access_hold.h"
@@ -64,6 +66,60 @@ TEST(FatalText, HasTheFixedLinesAndStaysBounded) {
   // A label full of conversions is text, not a format.
   Cuda_Fatal_Text(text, sizeof text, cudaErrorLaunchFailure, "%s%n%x", nullptr, 1);
   EXPECT_NE(std::string(text).find("%s%n%x"), std::string::npos);
+}
+
+// The log keeps the reason on one line, before anything is shown.
+TEST(FatalText, TheLogLineHoldsTheErrorTheStepTheModuleAndTheLine) {
+  char line[1024];
+  Cuda_Fatal_Log_Line(line, sizeof line, cudaErrorMemoryAllocation, "cudaMalloc[Cuda_Org_Data]",
+                      "/src/gpu/dispatch/update_load.cpp", 321);
+  EXPECT_STREQ(line,
+               "Sorry, but I can not recover from this: \"out of memory\" In cudaMalloc[Cuda_Org_Data] file: "
+               "update_load line: 321");
+  Cuda_Fatal_Log_Line(line, sizeof line, cudaErrorLaunchFailure, "two\nlines", nullptr, 1);
+  EXPECT_EQ(std::string(line).find('\n'), std::string::npos) << line;
+}
+
+int Shown_On_Stderr(const char*, const char*, const char* text, short, short) {
+  std::fprintf(stderr, "shown: %.39s\n", text);
+  return 0;
+}
+
+TEST(FatalDeathTest, TheReasonIsInTheLogBeforeTheMessageIsShown) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Cuda_Fatal_Message = Shown_On_Stderr;
+        Device_Fail_Next(cudaErrorMemoryAllocation);
+        void* block = nullptr;
+        CUDA_FATAL_CHECK(cudaMalloc(&block, 16), "cudaMalloc[logged]");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code),
+      "ERRLOG: +Sorry, but I can not recover from this: \"out of memory\" In cudaMalloc\\[logged\\] file: "
+      "test_fatal line: [0-9]+\n(.|\n)*shown: Sorry, but I can not recover from this:");
+}
+
+// Once nobody can answer, the end is bounded: a save (or a carried call)
+// that never returns no longer keeps the program alive.
+void Save_That_Never_Ends() {
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+int Nobody_Answers() { return 1; }
+
+TEST(FatalDeathTest, OnceNobodyCanAnswerTheEndComesWithinItsBound) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Cuda_Fatal_Nobody_Answers = Nobody_Answers;
+        Cuda_Fatal_Unattended_Bound_Ms = 300;
+        Util_Cuda_Crash = Save_That_Never_Ends;
+        Device_Fail_Next(cudaErrorLaunchFailure);
+        void* block = nullptr;
+        CUDA_FATAL_CHECK(cudaMalloc(&block, 16), "cudaMalloc[bounded]");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code), "nobody could answer, and the end took too long");
 }
 
 TEST(FatalText, DefaultMessageGoesToTheSinkAtLevelOne) {

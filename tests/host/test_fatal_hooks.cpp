@@ -3,11 +3,15 @@
 // already ending the program goes on running what that worker carries to
 // it, so the worker's message is shown and the program ends, or, failing
 // inside such a call, ends the program itself; and the error boxes the
-// emergency save queued are shown before it ends.
+// emergency save queued are shown before it ends. Each failure's reason is
+// in the error log before anything is shown.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -22,6 +26,7 @@
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
 #include "platform/window/win_window.h"
+#include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/util_hooks.h"
 #include "tests/testkit/fatal_child.h"
@@ -85,14 +90,30 @@ struct Case {
   Cuda_Fatal_Message_Fct message;
   void (*gui)();      // what the GUI thread does once the worker runs
   const char* shown;  // the failing call the fatal message names (a pattern)
+  const char* second;  // the other failing call, whose reason is logged too
 };
+
+// The error log of case `index` of the test process `owner`: the child
+// (re-run by the death test) writes it, the test reads it.
+std::string Error_Log(int owner, int index) {
+  return ::testing::TempDir() + "vorlan_fatal_hooks_" + std::to_string(owner) + "_" + std::to_string(index) + ".log";
+}
+std::string Text_Of(const std::string& path) {
+  std::string text;
+  if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text += static_cast<char>(c);
+    std::fclose(f);
+  }
+  return text;
+}
 
 // The child: the host's hooks, a worker whose device call fails, the GUI
 // thread's part; the process ends in the fatal path.
-[[noreturn]] void Run_Child(const Case& c) {
+[[noreturn]] void Run_Child(const Case& c, int index) {
   testkit::Hang_Watchdog();
   hosttest::Headless_Main main;
   if (!main.ok() || testkit::Popup_Player(nullptr) == nullptr) std::_Exit(98);
+  if (Kest_Log_File_Set(Error_Log(getppid(), index).c_str()) != 1) std::_Exit(98);
   User_Error_Fct = Main_Log_Sink;
   Main_Util_Hooks_Install();
   Cuda_Fatal_Message = c.message;
@@ -107,15 +128,26 @@ TEST(Fatal_Hooks_Death, TheGuiThreadFailingSecondStillLetsTheProgramEndAfterItsM
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const Case cases[] = {
       {"the GUI thread fails before it takes the worker's message", Message_Of_The_First, Gui_Fails_First_Thing,
-       "cudaMalloc\\[worker\\]"},
+       "cudaMalloc\\[worker\\]", "cudaMalloc[gui]"},
       {"the GUI thread fails inside the worker's message", Message_Whose_Picture_Fails, Gui_Takes_Messages,
-       "cudaMalloc\\[picture\\]"},
+       "cudaMalloc\\[picture\\]", "cudaMalloc[worker]"},
   };
-  for (const Case& c : cases) {
+  for (int index = 0; index < int(std::size(cases)); ++index) {
+    const Case& c = cases[index];
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(Run_Child(c), ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code),
+    EXPECT_EXIT(Run_Child(c, index), ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code),
                 std::string("shown: CUDA Error\nSorry, but I can not recover from this:(.|\n)*") + c.shown +
                     "(.|\n)*box: the emergency save failed");
+    const std::string path = Error_Log(getpid(), index);
+    const std::string log = Text_Of(path);
+    std::remove(path.c_str());
+    std::string shown = c.shown;
+    for (std::size_t at = shown.find('\\'); at != std::string::npos; at = shown.find('\\', at)) shown.erase(at, 1);
+    for (const std::string& step : {shown, std::string(c.second)})
+      EXPECT_NE(log.find("Sorry, but I can not recover from this: \"unspecified launch failure\" In " + step +
+                         " file: test_fatal_hooks line: "),
+                std::string::npos)
+          << step << "\n" << log;
   }
 }
 

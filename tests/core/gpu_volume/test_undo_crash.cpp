@@ -1,8 +1,9 @@
 // The crash save: the question and its two texts, "Do not save", a save
 // of the GPU group's grey levels and labels (from the device, else from the
 // host copies) through the writer of saved data bound by name that replaces
-// the saved set whole, a writer that cannot be reached, and the whole fatal
-// path with the hook installed.
+// the saved set whole, a writer that cannot be reached, what the user is
+// told in a box before the end, and the whole fatal path with the hook
+// installed (also once nobody can answer).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,6 +26,8 @@
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_places.h"
+#include "platform/window/win_platform.h"
+#include "support/utilcore/identity.h"
 #include "support/utilcore/util_hooks.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 #include "tests/testkit/capture_sink.h"
@@ -84,6 +87,13 @@ std::vector<std::uint8_t> Float_Bytes(const std::vector<float>& values) {
   return out;
 }
 
+// What the box before the end said ("" when none was shown).
+std::string g_told;
+int Fake_Tell(const char*, const char*, const char* text, short, short) {
+  g_told = text;
+  return 0;
+}
+
 // The writer as the build puts it beside the other libraries.
 std::string Writer_Path() {
   const std::filesystem::path exe = Os_Executable_Path();
@@ -95,7 +105,12 @@ class Undo_Crash : public ::testing::Test {
   void SetUp() override {
     g_asked = Asked{};
     g_scripts.clear();
+    g_told.clear();
     Undo_Cuda_Crash_Ask = Fake_Ask;
+    Undo_Cuda_Crash_Tell = Fake_Tell;
+    // What the images' folder does not take goes here, never to the
+    // machine's own user folder.
+    ASSERT_EQ(Application_Path_Set(user.dir().c_str()), 1);
     Cuda_Host_Owner_Set(nullptr);  // the device holds `$CUDA_GROUP`'s volumes
     Fct_Script_Dispatch_Save = Fake_Script_Save;
     library = Writer_Path();
@@ -125,6 +140,7 @@ class Undo_Crash : public ::testing::Test {
     Undo_Cuda_Crash_Library = "libdatawriter.so";
     Undo_Cuda_Crash_Tell = PopUp_Message;
     Undo_Cuda_Crash_Device_Wait_Ms = 10000;
+    (void)Application_Path_Set(nullptr);
   }
 
   // The GPU volume of 2 x 2 x 3 voxels on the device: grey levels and the
@@ -139,7 +155,7 @@ class Undo_Crash : public ::testing::Test {
     Gpu_World::Set_Buffer(w.node, USER_CUDA_CAR_GLI, device_grey);
   }
 
-  testkit::Temp_Dir dir;
+  testkit::Temp_Dir dir, user;
   Gpu_World w;
   Kest_Image* record = nullptr;
   Vorlan_2D_Frame* frame = nullptr;
@@ -274,18 +290,26 @@ TEST_F(Undo_Crash, AGroupBesideOthersIsSavedUnderTheNameTheLoadLooksFor) {
   EXPECT_FALSE(std::filesystem::exists(base + ".tag"));
 }
 
+// Neither the images' folder nor the user folder takes the set: nothing is
+// saved, and the change bits stay.
 TEST_F(Undo_Crash, AFailedWriteKeepsTheChangeBits) {
   if (!std::filesystem::exists(library)) GTEST_SKIP() << "writer of saved data not built: " << library;
   testkit::Capture_Sink sink;
   std::free(record->input);
   record->input = strdup((dir.dir() + "missing/folder/series").c_str());
+  ASSERT_EQ(Application_Path_Set((dir.write("a_file", "not a folder") + "/").c_str()), 1);
   Device_Volume();
   w.flag = 0x1;
   Undo_Cuda_Crash();
   EXPECT_EQ(w.flag, 0x1u);
+  EXPECT_NE(g_told.find("Your data could not be saved"), std::string::npos) << g_told;
+  EXPECT_NE(g_told.find("no folder for the save could be made in the user folder"), std::string::npos) << g_told;
 }
 
-TEST_F(Undo_Crash, UnreachableWriterIsReportedAndNothingSaved) {
+// A writer that cannot be reached: nothing saved, and the reason told in
+// the one box before the end (the log has it as a warning, not a second
+// box).
+TEST_F(Undo_Crash, UnreachableWriterIsToldAndNothingSaved) {
   testkit::Capture_Sink sink;
   const std::string nowhere = dir.dir() + "libnowhere.so";
   Undo_Cuda_Crash_Library = nowhere.c_str();
@@ -294,12 +318,74 @@ TEST_F(Undo_Crash, UnreachableWriterIsReportedAndNothingSaved) {
   EXPECT_EQ(g_asked.count, 1);
   EXPECT_TRUE(g_scripts.empty());
   EXPECT_EQ(w.flag, 0x1u);
-  bool reported = false;
-  for (const auto& m : sink.messages()) reported = reported || m.level == Level_Error;
-  EXPECT_TRUE(reported);
+  EXPECT_NE(g_told.find("Your data could not be saved"), std::string::npos) << g_told;
+  EXPECT_NE(g_told.find("libnowhere.so"), std::string::npos) << g_told;
+  EXPECT_TRUE(sink.contains(Level_Warning, "libnowhere.so"));
+  for (const auto& m : sink.messages()) EXPECT_NE(m.level, Level_Error) << m.text;
+}
+
+// The text window goes with the program: whatever went wrong, or went
+// elsewhere than the set's own names, is told in a box before the end, and
+// is in the error log; a save that went as it should shows none.
+TEST_F(Undo_Crash, WhatWentWrongIsToldInABoxBeforeTheEnd) {
+  if (!std::filesystem::exists(library)) GTEST_SKIP() << "writer of saved data not built: " << library;
+  const std::vector<std::uint8_t> older(12, 9);
+  enum Setup { Device, Device_Unreadable, Nothing_Built, Folder_Missing, No_Name };
+  const struct {
+    const char* why;
+    Setup setup;
+    bool saved;
+    std::vector<const char*> told;  // pieces of the box's text; none: no box
+  } rows[] = {
+      {"saved from the device", Device, true, {}},
+      {"the device unreadable: the labels of the last copy to memory", Device_Unreadable, true,
+       {"Your data were saved in", "not all went well", "the labels saved are those of its last copy to memory"}},
+      {"no volume on the GPU", Nothing_Built, false,
+       {"Your data could not be saved", "the GPU group holds no volume to save"}},
+      {"the images' folder is gone: the user folder takes the set", Folder_Missing, true,
+       {"could not be saved beside your images", "the state script", "crash_save/"}},
+      {"a group without a file to name the save", No_Name, false,
+       {"Your data could not be saved", "the GPU group has no file to name the save"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    g_told.clear();
+    w.Car_Volume(0, 0, 0, {}, {});
+    Gpu_World::Set_Buffer(w.node, USER_CUDA_CAR_RES, std::vector<std::uint16_t>{});
+    std::free(record->input);
+    record->input = row.setup == No_Name ? nullptr : strdup((dir.dir() + "series").c_str());
+    if (row.setup == Folder_Missing) {
+      std::free(record->input);
+      record->input = strdup((dir.dir() + "gone/series").c_str());
+    }
+    if (row.setup != Nothing_Built) Device_Volume();
+    if (row.setup == Device_Unreadable) {
+      Host_Copies(older);
+      Undo_Cuda_Crash_Device_Wait_Ms = 50;
+      Device_Fail_Next(cudaErrorLaunchFailure);
+    }
+    w.flag = 0x1 | 0x20;
+    testkit::Capture_Sink sink;
+    Undo_Cuda_Crash();
+    EXPECT_EQ(w.flag & 0x1u, row.saved ? 0u : 0x1u);
+    if (row.told.empty()) {
+      EXPECT_EQ(g_told, "");
+      continue;
+    }
+    for (const char* piece : row.told) EXPECT_NE(g_told.find(piece), std::string::npos) << piece << "\n" << g_told;
+    EXPECT_TRUE(sink.contains(Level_Errlog, g_told.substr(0, 20).c_str()));
+  }
 }
 
 int Answer_Do_Not_Save(const char*, const char*, const char*, const char* const*, short, short) { return 1; }
+// Nobody may be asked once the program was told to end.
+int Asked_Though_Nobody_Can_Answer(const char*, const char*, const char*, const char* const*, short, short) {
+  std::_Exit(97);
+}
+int Tell_On_Stderr(const char*, const char*, const char* text, short, short) {
+  std::fprintf(stderr, "told: %s\n", text);
+  return 0;
+}
 
 TEST(Undo_Crash_Death, FatalDeviceErrorRunsTheCrashSaveThenExitsNonZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -316,6 +402,27 @@ TEST(Undo_Crash_Death, FatalDeviceErrorRunsTheCrashSaveThenExitsNonZero) {
       },
       ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code),
       "Sorry, but I can not recover from this:(.|\n)*Cuda_DB(.|\n)*Crashing without saving");
+}
+
+// Told to end (a signal), the program has nobody at its screen: the fatal
+// path asks nothing, saves, tells the box (which answers at once) and ends.
+TEST(Undo_Crash_Death, OnceNobodyCanAnswerTheSaveIsMadeUnasked) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Gpu_World w;
+        w.Use_Group();  // no frame: nothing names the save, which the box tells
+        Undo_Cuda_Crash_Ask = Asked_Though_Nobody_Can_Answer;
+        Undo_Cuda_Crash_Tell = Tell_On_Stderr;
+        Util_Cuda_Crash = Undo_Cuda_Crash;
+        Win_End_Unattended(0);
+        w.Car_Volume(8, 8, 8, {}, std::vector<std::uint8_t>(512, 1));
+        Device_Fail_Next(cudaErrorLaunchFailure);
+        (void)Cuda_Car_2_Loc(0x20);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code),
+      "nobody can answer now(.|\n)*told: Your data could not be saved");
 }
 
 }  // namespace

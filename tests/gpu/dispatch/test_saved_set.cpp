@@ -16,6 +16,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <thread>
@@ -41,11 +42,13 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/aside_file.h"
 #include "support/utilcore/crc32.h"
+#include "support/utilcore/identity.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
 #include "tests/testkit/answering_ui.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/leftovers.h"
 #include "tests/testkit/temp_dir.h"
+#include "tests/testkit/unwritable_folder.h"
 #include "widgets/popup.h"
 
 namespace {
@@ -784,13 +787,28 @@ TEST_F(Saved_Set_Replace, APlaceTheLoadRefusesIsNotSavedOverTheSet) {
 // The crash save holds to the same rule: a GPU volume the load would refuse
 // goes beside the set under names of its own, the set on disk stays
 // loadable, and the user is told where. The first record's frame count
-// does not decide what is saved: the GPU volume is.
+// does not decide what is saved: the GPU volume is. A folder of the images
+// that takes no file (a read-only share) sends the data to the user folder,
+// and the user is told why and where: the program ends next, and the text
+// window with it.
 std::string g_told;
 int Told(const char*, const char*, const char* text, short, short) {
   g_told = text;
   return 0;
 }
 int Try_To_Save(const char*, const char*, const char*, const char* const*, short, short) { return 0; }
+
+// The base of the one set saved under `folder` (at any depth) whose script
+// ends in `tail`; "" when there is none.
+std::string Saved_Under(const std::string& folder, const std::string& tail) {
+  std::error_code error;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, error)) {
+    const std::string path = e.path().string();
+    if (path.size() > tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0)
+      return path.substr(0, path.size() - 4);
+  }
+  return {};
+}
 
 TEST_F(Saved_Set_Replace, TheCrashSaveNeverReplacesTheSetWithOneItsLoadRefuses) {
   const std::string writer =
@@ -805,41 +823,75 @@ TEST_F(Saved_Set_Replace, TheCrashSaveNeverReplacesTheSetWithOneItsLoadRefuses) 
   Undo_Cuda_Crash_Ask = Try_To_Save;
   Undo_Cuda_Crash_Tell = Told;
   Fct_Script_Dispatch_Save = Generation_Script;
+  testkit::Temp_Dir user;
+  ASSERT_EQ(Application_Path_Set(user.dir().c_str()), 1);
   const float nan = std::nanf("");
+  enum Where { Set, Beside, User_Folder };
   const struct {
     const char* why;
     float inc[3];
     int frames;
+    bool unwritable;    // the images' folder takes no file
     int set_after;      // the generation the set holds after the crash save
-    const char* said;   // why it went beside the set (none: it replaced it)
+    Where where;        // where the crash save's data went
+    const char* said;   // why they went there (none: they replaced the set, unsaid)
   } rows[] = {
-      {"a slice spacing of 0", {1, 1, 0}, 1, 1, "a spacing that is not a finite positive number"},
-      {"a slice spacing that is not a number", {1, 1, nan}, 1, 1, "a spacing that is not a finite positive number"},
-      {"a first record of two frames", {1, 1, 1}, 2, 2, nullptr},
+      {"a slice spacing of 0", {1, 1, 0}, 1, false, 1, Beside, "a spacing that is not a finite positive number"},
+      {"a slice spacing that is not a number", {1, 1, nan}, 1, false, 1, Beside,
+       "a spacing that is not a finite positive number"},
+      {"a first record of two frames", {1, 1, 1}, 2, false, 2, Set, nullptr},
+      {"the set's folder not writable", {1, 1, 1}, 1, true, 2, User_Folder, "was not written"},
+      {"a slice spacing of 0 and the set's folder not writable", {1, 1, 0}, 1, true, 2, User_Folder,
+       "a spacing that is not a finite positive number"},
   };
   const Saved_Set_Names aside = Saved_Set_Names_With(names, "crash");
+  // Whether a folder can be made read-only here at all (as root only where
+  // the file system takes the immutable flag).
+  testkit::Temp_Dir probe;
+  const testkit::Unwritable_Folder can(probe.path().string());
   for (const auto& row : rows) {
     SCOPED_TRACE(row.why);
+    if (row.unwritable && !can.ok()) {
+      std::printf("row left out: %s\n", can.why().c_str());
+      continue;
+    }
     Script_Generation = 2;
     w.Car_Volume(X, Y, Z, std::vector<float>(N, 2.0f), std::vector<std::uint8_t>(N, 2));
     std::copy(row.inc, row.inc + 3, w.car_inc);
     first->res_t = static_cast<std::uint16_t>(row.frames);
     w.flag = 0x1;
     g_told.clear();
-    Undo_Cuda_Crash();
+    {
+      std::unique_ptr<testkit::Unwritable_Folder> read_only;
+      if (row.unwritable) read_only = std::make_unique<testkit::Unwritable_Folder>(dir.path().string());
+      ASSERT_TRUE(read_only == nullptr || read_only->ok()) << read_only->why();
+      Undo_Cuda_Crash();
+    }
     EXPECT_EQ(Read(), row.set_after);
-    if (row.said != nullptr) {
-      EXPECT_NE(g_told.find(row.said), std::string::npos) << g_told;
-      EXPECT_NE(g_told.find(aside.base), std::string::npos) << g_told;
-      for (const std::string& file : {aside.script, aside.gli, aside.tag})
-        EXPECT_TRUE(std::filesystem::exists(file)) << file;
-      EXPECT_EQ(File_Text(aside.script), "generation 2\n");
-      std::filesystem::remove(aside.script), std::filesystem::remove(aside.gli), std::filesystem::remove(aside.tag);
-    } else {
+    EXPECT_EQ(w.flag, 0x0u) << "saved: the change bits go";
+    if (row.where == Set) {
       EXPECT_EQ(g_told, "");
       EXPECT_FALSE(std::filesystem::exists(aside.tag));
+      continue;
     }
+    EXPECT_NE(g_told.find(row.said), std::string::npos) << g_told;
+    const std::string tail = row.where == Beside ? ".crash.scp" : ".scp";
+    const std::string saved = Saved_Under(row.where == Beside ? dir.dir() : user.dir(), tail);
+    ASSERT_FALSE(saved.empty()) << "nothing saved";
+    EXPECT_EQ(saved, row.where == Beside ? aside.base : saved);
+    if (row.where == User_Folder) {
+      EXPECT_EQ(saved.rfind(user.dir() + "crash_save/", 0), 0u) << saved;
+      EXPECT_EQ(std::filesystem::path(saved).filename(), std::filesystem::path(base).filename().string() +
+                                                             (row.inc[2] == 0 ? ".crash" : ""));
+      EXPECT_NE(g_told.find("could not be saved beside your images"), std::string::npos) << g_told;
+      EXPECT_FALSE(std::filesystem::exists(aside.tag)) << "nothing lands beside the set";
+    }
+    EXPECT_NE(g_told.find(saved), std::string::npos) << g_told;
+    for (const char* ext : {".scp", ".gli", ".tag"}) EXPECT_TRUE(std::filesystem::exists(saved + ext)) << ext;
+    EXPECT_EQ(File_Text(saved + ".scp"), "generation 2\n");
+    for (const char* ext : {".scp", ".gli", ".tag"}) std::filesystem::remove(saved + ext);
   }
+  (void)Application_Path_Set(nullptr);
   std::free(first->input);
   first->input = nullptr;
   Cuda_Host_Owner_Set(nullptr);

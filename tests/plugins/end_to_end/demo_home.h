@@ -53,6 +53,24 @@ inline std::string Demo_Home(const std::string& dir, const std::string& layout,
   return "XDG_CONFIG_HOME=" + dir + "home";
 }
 
+// An install tree at `tree` (a folder ending in '/') of the program's own
+// folder with the test's System plug-in `plugin` (built among the tests'
+// fixtures) added to the real ones: everything else is linked, not copied.
+// The program runs on it with VORLAN_HOME=<the tree>. Answers `tree`.
+inline std::string Install_Tree_With(const std::string& tree, const char* plugin) {
+  namespace fs = std::filesystem;
+  const fs::path bin(VORLAN_PLUGIN_BIN);
+  fs::create_directories(tree + "Pomu_System");
+  for (const fs::directory_entry& e : fs::directory_iterator(bin)) {
+    const std::string name = e.path().filename().string();
+    if (name != "Pomu_System") fs::create_directory_symlink(e.path(), tree + name);
+  }
+  for (const fs::directory_entry& e : fs::directory_iterator(bin / "Pomu_System"))
+    fs::create_symlink(e.path(), tree + "Pomu_System/" + e.path().filename().string());
+  fs::copy_file(std::string(END_TO_END_FIXTURE_DIR) + "Pomu_System/" + plugin, tree + "Pomu_System/" + plugin);
+  return tree;
+}
+
 // True once the start-up script has reported its "...Done" after the series'
 // last slice in the program's log: the series is read whole.
 inline bool Wait_Series_Read(const std::string& log_path, int nz, double seconds = 120) {

@@ -11,14 +11,18 @@ if(TARGET plugins_end_to_end_tests AND TARGET vr_common AND TARGET vrmeasure)
   set_source_files_properties(${end_to_end_vr_aim_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_link_libraries(plugins_end_to_end_tests PRIVATE vr_common vrmeasure vrkit JPEG::JPEG)
 endif()
-# The start tests' plug-in of their own, in a tree of its own: the tests
-# install it beside the real plug-ins in an install tree they make.
+# The plug-ins of the start and fatal-error tests, in a tree of their own:
+# the tests install them beside the real plug-ins in an install tree they
+# make.
 if(TARGET plugins_end_to_end_tests)
   set(end_to_end_fixture_root ${CMAKE_BINARY_DIR}/tests/plugin_fixtures/end_to_end)
   vorlan_plugin(threshold_after_draw CATEGORY System OUTPUT_DIR ${end_to_end_fixture_root}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fixtures/threshold_after_draw.cpp
     LINKS gpu_dispatch vorlan_core vorlan_window utilcore)
-  add_dependencies(plugins_end_to_end_tests threshold_after_draw)
+  vorlan_plugin(threshold_held_until_told CATEGORY System OUTPUT_DIR ${end_to_end_fixture_root}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fixtures/threshold_held_until_told.cpp
+    LINKS gpu_dispatch vorlan_window utilcore)
+  add_dependencies(plugins_end_to_end_tests threshold_after_draw threshold_held_until_told)
   target_compile_definitions(plugins_end_to_end_tests PRIVATE
     END_TO_END_FIXTURE_DIR="${end_to_end_fixture_root}/")
 endif()

@@ -74,12 +74,15 @@ class Read_Window_X11 : public x11_session::Demo_Test {
   }
 
   // Once the series is read and the program idle, the view when it stays
-  // the same, saved as `name`.png.
-  Picture Idle_View(const char* name) {
+  // the same and `ready` holds for it, saved as `name`.png. The idle line
+  // comes before the view's last repaint on a loaded machine: the view is
+  // waited for, not taken once.
+  template <class Ready>
+  Picture Idle_View(const char* name, Ready ready) {
     EXPECT_TRUE(x11_session::Wait_Series_Read(Log_Path(), Slices)) << Log();
     Line("echo: idle after the read");
     EXPECT_TRUE(x11_session::Wait_For([&] { return Logged("REPORT:  idle after the read"); }, Idle_Seconds)) << Log();
-    return Shown(inner_, name, [](const Picture&) { return true; });
+    return Shown(inner_, name, ready);
   }
 
   // Starts the program reading the series with the default layout; main_
@@ -137,7 +140,10 @@ TEST_F(Read_Window_X11, TheWindowDropsClicksWhileASeriesIsRead) {
   ASSERT_NO_FATAL_FAILURE(Line("echo: idle after the read"));
   ASSERT_TRUE(x11_session::Wait_For([&] { return Logged("REPORT:  idle after the read"); }, Idle_Seconds)) << Log();
   EXPECT_TRUE(x11_session::Drop_Downs(session_, main).empty()) << "a click made during the read was dispatched";
-  EXPECT_FALSE(session_.Grab(strip) == strip_running) << "the strip did not run during the read";
+  // The strip's last repaint may come after the idle line on a loaded
+  // machine: its change is waited for.
+  EXPECT_TRUE(x11_session::Wait_For([&] { return !(session_.Grab(strip) == strip_running); }, 60))
+      << "the strip did not run during the read";
   int mx = 0, my = 0, mw = 0, mh = 0;
   EXPECT_NE(x11_session::Open_File_Menu(session_, main, 0, &mx, &my, &mw, &mh), Window{0}) << Log();
   EXPECT_TRUE(session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "screen_idle.png"));
@@ -201,7 +207,7 @@ TEST_F(Read_Window_X11, ASliceShowsInTheViewWhileTheSeriesIsReadAndTheEndIsAsWit
   EXPECT_TRUE(plain_during.Save_Png(Artefacts() + "without_during_read.png"));
   EXPECT_FALSE(Slice_In(plain_during)) << "switched off, the picture still showed";
   ASSERT_TRUE(session_.Signal(SIGCONT));
-  const Picture plain_idle = Idle_View("without_idle");
+  const Picture plain_idle = Idle_View("without_idle", Slice_In);
   ASSERT_TRUE(Slice_In(plain_idle)) << "no slice in the view after the read";
   session_.Stop();
 
@@ -216,7 +222,7 @@ TEST_F(Read_Window_X11, ASliceShowsInTheViewWhileTheSeriesIsReadAndTheEndIsAsWit
   EXPECT_TRUE(session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "screen_during_read.png"));
   EXPECT_TRUE(Slice_In(during)) << "no slice in the view during the read";
   ASSERT_TRUE(session_.Signal(SIGCONT));
-  const Picture idle = Idle_View("with_idle");
+  const Picture idle = Idle_View("with_idle", [&](const Picture& p) { return p == plain_idle; });
   EXPECT_TRUE(idle == plain_idle) << "the view after the read differs from the one without the picture";
 }
 

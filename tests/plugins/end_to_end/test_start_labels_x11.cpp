@@ -51,20 +51,9 @@ class Start_Labels_X11 : public x11_session::Demo_Test {
   }
 
   // An install tree of the program's own folder with the holding plug-in
-  // added to its System plug-ins: everything else is linked, not copied.
+  // added to its System plug-ins.
   void Held_Tree() {
-    namespace fs = std::filesystem;
-    held_ = dir_.dir() + "held/";
-    const fs::path bin(VORLAN_PLUGIN_BIN);
-    fs::create_directories(held_ + "Pomu_System");
-    for (const fs::directory_entry& e : fs::directory_iterator(bin)) {
-      const std::string name = e.path().filename().string();
-      if (name != "Pomu_System") fs::create_directory_symlink(e.path(), held_ + name);
-    }
-    for (const fs::directory_entry& e : fs::directory_iterator(bin / "Pomu_System"))
-      fs::create_symlink(e.path(), held_ + "Pomu_System/" + e.path().filename().string());
-    fs::copy_file(std::string(END_TO_END_FIXTURE_DIR) + "Pomu_System/" + Held_Plugin,
-                  held_ + "Pomu_System/" + Held_Plugin);
+    held_ = x11_session::Install_Tree_With(dir_.dir() + "held/", Held_Plugin);
   }
 
   // The drawing window of "Window `n`".
