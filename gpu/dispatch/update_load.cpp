@@ -69,6 +69,11 @@ constexpr std::uint64_t kRecoveryKeep = 0x200000000;
 constexpr Dispatch_Word kAfterLoad = CUDA_UPDATE_FULL | CUDA_UPDATE_DB | CUDA_UPDATE_CENTER | CUDA_UPDATE_CLIP |
                                      CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
 constexpr Dispatch_Word kAfterMemory = kAfterLoad | CUDA_UPDATE_RESLICE;
+// When the host copies gave the work volume back too: the view centring,
+// the slice frames (they showed the volume the device held before) and the
+// filtered grey levels, which are the other volume's (of its size: the
+// threshold's next run would read past them).
+constexpr Dispatch_Word kAfterWork = CUDA_UPDATE_CENTER | CUDA_UPDATE_DB | CUDA_UPDATE_FILTER;
 
 Model_Variable v_window_pt(var_names::WINDOW_PT);
 
@@ -457,10 +462,18 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   // is not made on the way by the uploads below.
   Cuda_Car_Sav_Drop();
 
-  // Road 1: host copies of earlier GPU volumes.
-  const int car = Cuda_Loc_2_Car(0x50);
+  // Road 1: host copies of earlier GPU volumes. The group's own label copy
+  // is the device's labels as the group left them, every stage's bits
+  // included: it comes back whole. The paint merge would keep the other
+  // series' bits (of the same size) or none (of another), and when the work
+  // volume comes back too no threshold runs to make them again. Labels its
+  // parent shares with its siblings are merged as before, and the whole run
+  // after them makes them and the work volume again.
+  const bool shared = flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_SHARE_TAG) != 0;
+  const int parts = shared ? 0x50 : 0x30;
+  const int car = Cuda_Loc_2_Car(static_cast<std::uint16_t>(parts));
   Sleep_Ms();
-  if (car == 0x50) {
+  if (car == parts) {
     const int wrk = Cuda_Loc_2_Wrk(0x30);
     Sleep_Ms();
     {
@@ -477,7 +490,10 @@ float Cuda_Update_Load(Dispatch_Word* word) {
     }
     Error_Fct(hwnd, Level_Trace, wrk == 0x30 ? "Cuda_Update_Load: Already have the Wrk dataset"
                                     : "Cuda_Update_Load: Already have the Car dataset");
-    *word |= wrk == 0x30 ? CUDA_UPDATE_CENTER : kAfterLoad;
+    *word |= wrk == 0x30 && !shared ? kAfterWork : kAfterLoad;
+    // The GPU surface's file names the group the device holds, as the
+    // other roads leave it.
+    Tie_For(group);
     timer.Step("Cuda_Update_Load (Car/Wrk)");
     return timer.Total(kName);
   }

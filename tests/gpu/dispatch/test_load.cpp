@@ -15,6 +15,7 @@
 #include "gpu/dispatch/update_dispatch.h"
 #include "gpu/dispatch/update_load.h"
 #include "gpu/dispatch/update_load_voxels.h"
+#include "gpu/dispatch/update_stages.h"
 #include "platform/window/win_platform.h"
 #include "tests/core/geometry/store_3d_world.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
@@ -138,6 +139,90 @@ TEST_F(Load, AGroupMadeAgainOfTheSameFramesKeepsTheVolume) {
     EXPECT_FALSE(sink.contains(11, "Cuda_Update_Load: New group!"));
     EXPECT_FALSE(sink.contains(11, "the volume stays"));
   }
+}
+
+// Stage runs noted by the test (the filter's entry stands in for it).
+int filter_runs = 0;
+float Filter_Noted(Dispatch_Word* word) {
+  ++filter_runs;
+  return Cuda_Update_Filter(word);
+}
+
+// With the filtered grey levels, which the filter stage keeps once made.
+class Load_Filtered : public Load {
+ protected:
+  Load_Filtered() { w.vars.Add("$CUDA_FLT_GLI", &flt_gli); }
+  ~Load_Filtered() override {
+    w.group = nullptr;
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_FREE_ALL);
+  }
+  float* flt_gli = nullptr;
+};
+
+// The series shown again after another: its host copies give the device its
+// volume back (both its volumes, so no threshold or clip runs), its labels as
+// it left them, every stage's bits included, whatever the other series held
+// at that size; the slice frames are made again of its size and file, and
+// the filtered grey levels of the other series (read by the next threshold)
+// are made again from its own.
+TEST_F(Load_Filtered, ASeriesShownAgainGetsItsLabelsWholeItsSliceFramesAndItsFilteredGreyBack) {
+  const struct Case {
+    const char* why;
+    int x, y, z;  // the other series
+  } cases[] = {{"the other series of another size", 5, 4, 3}, {"the other series of the same size", 4, 3, 2}};
+  Frames(4, 3, 2);
+  const Cuda_Stage_Entry filter = Cuda_Stage_Set(Cuda_Stage::Filter, {"Cuda_Update_Filter", Filter_Noted, nullptr,
+                                                                       Cuda_Free_Filter});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    w.group = group;
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+    ASSERT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{4, 3, 2}));
+    // Its labels: the threshold's, a hole's, strokes, the optimizer's.
+    std::vector<std::uint8_t> labels(24);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+      labels[i] = std::uint8_t(i % 3 == 0 ? 0x01 : i % 3 == 1 ? 0x06 : 0x21);
+    Gpu_World::Device_Array(&w.car_tag, labels);
+    w.flag |= CUDA_FLAG_HOST_TAG;
+
+    auto* other = new Vorlan_2D();
+    ASSERT_EQ(root->Child_Add(other), 1);
+    auto* other_file =
+        new Vorlan_2D_File("/data/other.dcm", coretest::Make_List({coretest::Make_Record(c.x, c.y, c.z)}));
+    for (int k = 0; k < c.z; ++k) ASSERT_EQ(Class_Frame_Insert(other, other_file, 0, 0, k), 1);
+    w.group = other;
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+    ASSERT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{c.x, c.y, c.z}));
+    // The other series' labels: bits a merge would keep.
+    Gpu_World::Device_Array(&w.car_tag, std::vector<std::uint8_t>(std::size_t(c.x) * c.y * c.z, 0x33));
+
+    w.group = group;
+    filter_runs = 0;
+    testkit::Capture_Sink sink;
+    Flag_Trace = 11;
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+    Flag_Trace = 0;
+    ASSERT_TRUE(sink.contains(11, "Cuda_Update_Load: Already have the Wrk dataset"));
+    EXPECT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{4, 3, 2}));
+    EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, 24), labels);
+    EXPECT_EQ(filter_runs, 1) << "the filtered grey levels are the other series'";
+    int volumes = 0;
+    for (int i = 0; i < root->Child_Get_Nb(); ++i) {
+      Vorlan_2D* v = root->Child_At(i);
+      if (v->Class_A_Get() != CLASS_2D_VOLUME) continue;
+      ++volumes;
+      // Direction 0 slices along z, 1 along y, 2 along x.
+      const int axis = 2 - static_cast<Vorlan_2D_Volume*>(v)->Direction;
+      ASSERT_EQ(v->Child_Get_Nb(), int(w.car_res[axis])) << "slice frames along axis " << axis;
+      EXPECT_EQ(static_cast<Vorlan_2D_Frame*>(v->Child_At(0))->File, file) << "the slice frames show the other series";
+    }
+    EXPECT_EQ(volumes, 3);
+    // The other series goes: the device keeps the first.
+    delete other_file;
+    ASSERT_EQ(root->Child_Remove(other), other);
+    delete other;
+  }
+  (void)Cuda_Stage_Set(Cuda_Stage::Filter, filter);
 }
 
 // The question about saved files, answered by the test: while it is open,
