@@ -21,6 +21,7 @@
 #include "core/geometry/iterators_3d.h"
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/group_frames.h"
 #include "core/model/data_buffer.h"
 #include "core/model/database_store.h"
 #include "core/model/file_2d.h"
@@ -92,17 +93,8 @@ struct Group_Id {
 };
 
 Group_Id loaded_last;
-// What a group is made of, frame by frame: the file (by its UID, which no
-// later file gets again), record and slice of each frame, and that record's
-// offset ("read: offset" moves its frames, and so the volume).
-struct Frame_Source {
-  std::uint32_t file = 0;
-  std::int32_t record = 0, slice = 0;
-  float shift = 0.0f;
-  bool operator==(const Frame_Source&) const = default;
-};
 // The frames of the group loaded last, as it was loaded.
-std::vector<Frame_Source> loaded_frames;
+std::vector<Group_Frame> loaded_frames;
 // The UID of a group loaded on a worker thread whose geometry is still to be
 // tied on the GUI thread (0: none).
 std::atomic<std::uint32_t> geom_pending{0};
@@ -145,25 +137,10 @@ Vorlan_2D* Still_There(const Group_Id& id) {
 // `group` (a node the caller holds) as the stage remembers it.
 Group_Id Id_Of(const Vorlan_2D* group) { return {group, group != nullptr ? group->UID_Get() : 0u}; }
 
-std::vector<Frame_Source> Frames_Of(const Vorlan_2D* group) {
-  std::vector<Frame_Source> sources;
-  for (int i = 0; group != nullptr && i < group->Child_Get_Nb(); ++i) {
-    const Vorlan_2D* c = group->Child_At(i);
-    if (c == nullptr || c->Class_A_Get() != kClassFrame) continue;
-    const auto* frame = static_cast<const Vorlan_2D_Frame*>(c);
-    const Vorlan_2D_File* file = frame->File;
-    const bool shifted = file != nullptr && file->Record_Shift != nullptr && frame->Image_Index >= 0 &&
-                         frame->Image_Index < file->Record_Nb;
-    sources.push_back({file != nullptr ? file->UID_Get() : 0u, frame->Image_Index, frame->Slice,
-                       shifted ? file->Record_Shift[frame->Image_Index] : 0.0f});
-  }
-  return sources;
-}
-
 // The group (a node the caller holds, or NULL) is the one the device holds.
 void Remember(const Vorlan_2D* group) {
   loaded_last = Id_Of(group);
-  loaded_frames = Frames_Of(group);
+  loaded_frames = Group_Frames_Of(group);
 }
 
 void Forget() {
@@ -175,7 +152,7 @@ void Forget() {
 // of the group loaded last, which left the tree with the rest of it: the
 // device volume is still its series' as it stands.
 bool Made_Again(const Vorlan_2D* group) {
-  return !loaded_frames.empty() && Still_There(loaded_last) == nullptr && Frames_Of(group) == loaded_frames;
+  return !loaded_frames.empty() && Still_There(loaded_last) == nullptr && Group_Frames_Of(group) == loaded_frames;
 }
 
 // Whether `current` ($CUDA_GROUP) is the group loaded last. The same address

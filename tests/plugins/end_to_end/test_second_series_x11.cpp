@@ -9,12 +9,14 @@
 // slices, the pictures they showed before the read. When the user makes
 // the second series the volume (a line of the file list, a slice of window
 // 1's tree and Space) and then the demo again, windows 2 to 4 follow it
-// there and back. Screenshots are kept in the build folder
-// (test-artefacts/second_series/).
+// there and back. A change of the tree's levels with a mode open that asks
+// for no volume leaves the volume saved with its labels. Screenshots are
+// kept in the build folder (test-artefacts/<test's folder>/).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -29,6 +31,7 @@ namespace {
 using x11_session::Picture;
 
 constexpr char Second_Series_Layout[] = "window: split 395 372\n";
+constexpr phantom::Size Demo_Size{64, 64, 16};
 // The program's reports of a read line and a script run that are over.
 constexpr char Read_Done[] = "out Script_Dispatch(Read)";
 constexpr char Script_Done[] = "Reading script: Done";
@@ -90,14 +93,62 @@ class Second_Series_X11 : public x11_session::Demo_Test {
   // The demo in the four-window layout, its volume built, and the drawing
   // windows of windows 2 to 4.
   void Start_With_Slice_Windows(const std::string& folder) {
-    Start_Demo(folder, Second_Series_Layout, phantom::Size{64, 64, 16});
+    Start_Demo(folder, Second_Series_Layout, Demo_Size);
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
+    Find_Slice_Windows();
+  }
+  void Find_Slice_Windows() {
     for (int n = 2; n <= 4; ++n) {
       const Window frame = session_.Find("Window " + std::to_string(n), 30);
       ASSERT_NE(frame, Window{0}) << Log();
       ASSERT_TRUE(x11_session::Wait_For([&] { return (slice_[n - 2] = session_.First_Child(frame)) != 0; }, 60));
     }
+  }
+
+  // "write: tag" typed: true once the save reported its end, and then the
+  // saved labels (the set's .tag, its last bytes); false when it refused.
+  bool Save_Labels(std::vector<std::uint8_t>* labels) {
+    const std::size_t from = Text().size();
+    const std::size_t saves = Log_Count("saved: 3 files");
+    Line("write: tag");
+    const auto refused = [&] { return Logged("the files were not saved", from); };
+    EXPECT_TRUE(x11_session::Wait_For([&] { return Log_Count("saved: 3 files") > saves || refused(); }, 120))
+        << Log();
+    if (refused()) return false;
+    *labels = Saved_Labels(saves, std::size_t(Demo_Size.nx) * Demo_Size.ny * Demo_Size.nz);
+    return true;
+  }
+  // The save after the tree's levels changed (`2D: tree Study Series`,
+  // which makes every node again) with "Hole Filling" open, a mode that
+  // asks for no volume on new data: no load stage runs after the rebuild.
+  // The volume read from its images, or from the saved set it was first
+  // saved as (the set's script opens the mode again). The save writes the
+  // volume with the labels it was saved with, and windows 2 to 4 go on
+  // showing them.
+  void Save_After_The_Tree_Changes(const std::string& folder, bool from_saved_set) {
+    Start_With_Slice_Windows(folder);
+    if (IsSkipped() || HasFatalFailure()) return;
+    Line("main: module \"Hole Filling\"");
+    ASSERT_EQ(Volume_Res(), "64 64 16");  // the line before it ran
+    std::vector<std::uint8_t> saved;
+    ASSERT_TRUE(Save_Labels(&saved)) << Log();
+    ASSERT_FALSE(saved.empty());
+    if (from_saved_set) {
+      ASSERT_NO_FATAL_FAILURE(Reload_Saved_Set("question"));
+      ASSERT_NO_FATAL_FAILURE(Find_Slice_Windows());
+    }
+    const std::vector<Picture> before = Slice_Windows("0_volume");
+    const std::size_t from = Text().size();
+    Line("2D: tree Study Series");
+    ASSERT_EQ(Volume_Res(), "64 64 16");
+    ASSERT_TRUE(Logged("2D: tree Study Series", from));
+    std::vector<std::uint8_t> again;
+    ASSERT_TRUE(Save_Labels(&again)) << "the save after the tree changed was refused\n" << Log();
+    EXPECT_EQ(again, saved) << "the labels saved after the tree changed";
+    const std::vector<Picture> after = Slice_Windows("1_tree_changed");
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(after[k].Count_Differences(before[k]), 0) << "window " << k + 2 << " no longer shows the volume";
   }
 
   // Waits for the GPU volume to be `res`: the load stage of the choice ran
@@ -299,6 +350,14 @@ TEST_F(Second_Series_X11, WindowsTwoToFourFollowTheVolumeToASecondSeriesAndBack)
     for (int k = 0; k < 3; ++k)
       EXPECT_EQ(back[k].Count_Differences(demo[k]), 0) << "window " << k + 2 << " no longer shows the demo";
   }
+}
+
+TEST_F(Second_Series_X11, ASaveAfterTheTreesLevelsChangeWritesTheVolumeReadFromItsImages) {
+  Save_After_The_Tree_Changes("tree_changed_images", false);
+}
+
+TEST_F(Second_Series_X11, ASaveAfterTheTreesLevelsChangeWritesTheVolumeOfASavedSetWithItsLabels) {
+  Save_After_The_Tree_Changes("tree_changed_saved_set", true);
 }
 
 // Nothing comes in, or the tree is built again from the files it holds,
