@@ -366,10 +366,15 @@ void Tie_For(Vorlan_2D* group) { On_Gui_Or_Pending(tie_pending, group, Tie_Surfa
 void Take_Over(Vorlan_2D* group) {
   Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: the group was made again of the same frames, the volume stays (%s)",
             group->Name_Get());
+  // The GPU surface's geometry still to be made for the node this one was
+  // made again of is this one's: the GUI thread would wait for a node that
+  // is gone, and the surface would never be drawn.
+  const bool geom_left = loaded_last.uid != 0 && geom_pending.load() == loaded_last.uid;
   Remember(group);
   Cuda_Host_Owner_Set(group);
   (void)Cuda_Car_2_Loc_Later();
   Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
+  if (geom_left) Geom_For(group);
   Tie_For(group);
 }
 
@@ -530,6 +535,9 @@ float Cuda_Update_Load(Dispatch_Word* word) {
         Shared_Publish(group_slot, group);
         Remember(group);
         Cuda_Host_Owner_Set(group);
+        // The GPU surface's geometry was made (or left to the GUI thread)
+        // for the node that went: the surface is this group's.
+        Geom_For(group);
       } else {
         if (Model_2D_Node_At(Shared_Acquire(group_slot)) == nullptr) Shared_Publish(group_slot, nullptr);
         if (loaded_last == before) Forget();

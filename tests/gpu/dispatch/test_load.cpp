@@ -424,6 +424,34 @@ TEST_F(Cuda_Geom, LoadOnAWorkerLeavesTheGeometryToTheGuiThread) {
   Win_Shutdown();
 }
 
+// The geometry a worker's load left to the GUI thread follows the group
+// when the tree is rebuilt before the GUI thread makes it (a saved set's
+// script that sets the tree's levels runs inside the load): the group made
+// again of the same frames takes the volume over, and the surface with it.
+TEST_F(Cuda_Geom, AGroupMadeAgainBeforeTheGuiThreadMadeTheGeometryGetsIt) {
+  ASSERT_EQ(Win_Init("headless"), 1);
+  Named_Group();
+  std::thread worker([] { (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD); });
+  worker.join();
+  ASSERT_EQ(tag_nb, 0u);
+  Vorlan_2D* gone = root->Child_Remove(group);
+  ASSERT_EQ(gone, group);
+  group = new Vorlan_2D();
+  ASSERT_EQ(root->Child_Add(group), 1);
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(Class_Frame_Insert(group, file, 0, 0, k), 1);
+  w.group = group;
+  testkit::Capture_Sink sink;
+  Flag_Trace = 11;
+  (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+  Flag_Trace = 0;
+  ASSERT_TRUE(sink.contains(11, "the volume stays"));
+  EXPECT_EQ(tag_nb, 1u) << "the GPU surface's file was never made";
+  EXPECT_NE(cuda_geom, nullptr) << "the GPU surface is not drawn";
+  if (tag_nb == 1u) EXPECT_EQ(tag_pt[0]->Link_2D, group);
+  delete gone;
+  Win_Shutdown();
+}
+
 TEST_F(Load, GeometryNeedsTheThreeDDatabase) {
   Frames(2, 2, 1);
   testkit::Capture_Sink sink;

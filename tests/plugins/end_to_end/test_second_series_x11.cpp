@@ -125,7 +125,9 @@ class Second_Series_X11 : public x11_session::Demo_Test {
   // The volume read from its images, or from the saved set it was first
   // saved as (the set's script opens the mode again). The save writes the
   // volume with the labels it was saved with, and windows 2 to 4 go on
-  // showing them.
+  // showing them. The set saved then holds the tree's levels: read again,
+  // its script builds the tree anew while the load runs, and the volume
+  // comes back as it was, its surface drawn in window 1.
   void Save_After_The_Tree_Changes(const std::string& folder, bool from_saved_set) {
     Start_With_Slice_Windows(folder);
     if (IsSkipped() || HasFatalFailure()) return;
@@ -149,6 +151,15 @@ class Second_Series_X11 : public x11_session::Demo_Test {
     const std::vector<Picture> after = Slice_Windows("1_tree_changed");
     for (int k = 0; k < 3; ++k)
       EXPECT_EQ(after[k].Count_Differences(before[k]), 0) << "window " << k + 2 << " no longer shows the volume";
+    // Compared with windows of the layout a reload gives them: the first run
+    // of the images had its own.
+    if (!from_saved_set) return;
+    ASSERT_NO_FATAL_FAILURE(Reload_Saved_Set("question_again"));
+    ASSERT_NO_FATAL_FAILURE(Find_Slice_Windows());
+    (void)Shown(inner_, "2_reloaded_surface", [](const Picture& p) { return Surface_Pixels(p) > 1000; }, 0.8);
+    const std::vector<Picture> reloaded = Slice_Windows("2_reloaded");
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(reloaded[k].Count_Differences(before[k]), 0) << "window " << k + 2 << " after the set was read again";
   }
 
   // Waits for the GPU volume to be `res`: the load stage of the choice ran
