@@ -120,7 +120,8 @@ class Second_Series_X11 : public x11_session::Demo_Test {
     return true;
   }
   // The save after the tree's levels changed (`2D: tree Study Series`,
-  // which makes every node again) with "Hole Filling" open, a mode that
+  // which makes every node again, then `2D: update`) with "Hole Filling"
+  // open, a mode that
   // asks for no volume on new data: no load stage runs after the rebuild.
   // The volume read from its images, or from the saved set it was first
   // saved as (the set's script opens the mode again). The save writes the
@@ -141,23 +142,32 @@ class Second_Series_X11 : public x11_session::Demo_Test {
       ASSERT_NO_FATAL_FAILURE(Find_Slice_Windows());
     }
     const std::vector<Picture> before = Slice_Windows("0_volume");
-    const std::size_t from = Text().size();
-    Line("2D: tree Study Series");
-    ASSERT_EQ(Volume_Res(), "64 64 16");
-    ASSERT_TRUE(Logged("2D: tree Study Series", from));
-    std::vector<std::uint8_t> again;
-    ASSERT_TRUE(Save_Labels(&again)) << "the save after the tree changed was refused\n" << Log();
-    EXPECT_EQ(again, saved) << "the labels saved after the tree changed";
-    const std::vector<Picture> after = Slice_Windows("1_tree_changed");
-    for (int k = 0; k < 3; ++k)
-      EXPECT_EQ(after[k].Count_Differences(before[k]), 0) << "window " << k + 2 << " no longer shows the volume";
+    // The levels changed, then the tree built again as it is.
+    const struct Rebuild {
+      const char* line;
+      const char* shot;
+    } rebuilds[] = {{"2D: tree Study Series", "1_tree"}, {"2D: update", "2_update"}};
+    for (const Rebuild& rebuild : rebuilds) {
+      const char* line = rebuild.line;
+      SCOPED_TRACE(line);
+      const std::size_t from = Text().size();
+      Line(line);
+      ASSERT_EQ(Volume_Res(), "64 64 16");
+      ASSERT_TRUE(Logged(line, from));
+      std::vector<std::uint8_t> again;
+      ASSERT_TRUE(Save_Labels(&again)) << "the save after the tree was built again was refused\n" << Log();
+      EXPECT_EQ(again, saved) << "the labels saved after the tree was built again";
+      const std::vector<Picture> after = Slice_Windows(rebuild.shot);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(after[k].Count_Differences(before[k]), 0) << "window " << k + 2 << " no longer shows the volume";
+    }
     // Compared with windows of the layout a reload gives them: the first run
     // of the images had its own.
     if (!from_saved_set) return;
     ASSERT_NO_FATAL_FAILURE(Reload_Saved_Set("question_again"));
     ASSERT_NO_FATAL_FAILURE(Find_Slice_Windows());
-    (void)Shown(inner_, "2_reloaded_surface", [](const Picture& p) { return Surface_Pixels(p) > 1000; }, 0.8);
-    const std::vector<Picture> reloaded = Slice_Windows("2_reloaded");
+    (void)Shown(inner_, "3_reloaded_surface", [](const Picture& p) { return Surface_Pixels(p) > 1000; }, 0.8);
+    const std::vector<Picture> reloaded = Slice_Windows("3_reloaded");
     for (int k = 0; k < 3; ++k)
       EXPECT_EQ(reloaded[k].Count_Differences(before[k]), 0) << "window " << k + 2 << " after the set was read again";
   }
