@@ -40,6 +40,12 @@ class Load : public ::testing::Test, protected pipetest::Pipeline_World {
     w.group = nullptr;
     (void)Fct_Cuda_Dispatch(CUDA_UPDATE_FREE_ALL);
   }
+  // A load run with the stage's traces on, for a capturing sink.
+  static void Traced_Load() {
+    Flag_Trace = 11;
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+    Flag_Trace = 0;
+  }
   // Frees the group and makes a new one in the same storage, in the same
   // place of the tree, as an allocator handing the freed block straight
   // back would; it gets `slices` frames of the record.
@@ -199,9 +205,7 @@ TEST_F(Load_Filtered, ASeriesShownAgainGetsItsLabelsWholeItsSliceFramesAndItsFil
     w.group = group;
     filter_runs = 0;
     testkit::Capture_Sink sink;
-    Flag_Trace = 11;
-    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
-    Flag_Trace = 0;
+    Traced_Load();
     ASSERT_TRUE(sink.contains(11, "Cuda_Update_Load: Already have the Wrk dataset"));
     EXPECT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{4, 3, 2}));
     EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, 24), labels);
@@ -441,9 +445,7 @@ TEST_F(Cuda_Geom, AGroupMadeAgainBeforeTheGuiThreadMadeTheGeometryGetsIt) {
   for (int k = 0; k < 2; ++k) ASSERT_EQ(Class_Frame_Insert(group, file, 0, 0, k), 1);
   w.group = group;
   testkit::Capture_Sink sink;
-  Flag_Trace = 11;
-  (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
-  Flag_Trace = 0;
+  Traced_Load();
   ASSERT_TRUE(sink.contains(11, "the volume stays"));
   EXPECT_EQ(tag_nb, 1u) << "the GPU surface's file was never made";
   EXPECT_NE(cuda_geom, nullptr) << "the GPU surface is not drawn";

@@ -172,6 +172,17 @@ class Second_Series_X11 : public x11_session::Demo_Test {
       EXPECT_EQ(reloaded[k].Count_Differences(before[k]), 0) << "window " << k + 2 << " after the set was read again";
   }
 
+  // A second series of its own (series number 2, 40 x 40 x 6), read by its
+  // script; its folder's name sorts before the demo's ("series").
+  std::string Second_Folder() const { return dir_.dir() + "second"; }
+  void Read_Second_Series() {
+    ASSERT_EQ(phantom::Write_Series(nullptr, Second_Folder(), phantom::Size{40, 40, 6}, 2), 1);
+    const std::size_t scripts = Log_Count(Script_Done);
+    Line("read: script \"" + Second_Folder() + "/" + phantom::Script_Name + "\"");
+    ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Count(Script_Done) > scripts; }, 120)) << Log();
+    ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
+  }
+
   // Waits for the GPU volume to be `res`: the load stage of the choice ran
   // (it had run `loads` times before) and its build is over.
   void Expect_Volume(const std::string& res, std::size_t loads) {
@@ -294,14 +305,7 @@ TEST_F(Second_Series_X11, WindowsTwoToFourFollowTheVolumeToASecondSeriesAndBack)
   const std::string demo_res = Volume_Res();
   ASSERT_EQ(demo_res, "64 64 16");
   const std::vector<Picture> demo = Slice_Windows("0_demo");
-  const std::string second = dir_.dir() + "second";
-  ASSERT_EQ(phantom::Write_Series(nullptr, second, phantom::Size{40, 40, 6}, 2), 1);
-  {
-    const std::size_t scripts = Log_Count(Script_Done);
-    Line("read: script \"" + second + "/" + phantom::Script_Name + "\"");
-    ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Count(Script_Done) > scripts; }, 120)) << Log();
-    ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
-  }
+  ASSERT_NO_FATAL_FAILURE(Read_Second_Series());
   ASSERT_EQ(Volume_Res(), demo_res);
   const std::string second_res = "40 40 6";
   // Window 1 shows the tree, and is the current window.
@@ -393,15 +397,8 @@ TEST_F(Second_Series_X11, WindowsTwoToFourKeepShowingTheVolumeWhenNothingComesIn
   if (IsSkipped() || HasFatalFailure()) return;
   const std::string res = Volume_Res();
   ASSERT_EQ(res, "64 64 16");
-  // Its folder's name sorts before the demo's ("series").
-  const std::string second = dir_.dir() + "second";
-  ASSERT_EQ(phantom::Write_Series(nullptr, second, phantom::Size{40, 40, 6}, 2), 1);
-  {
-    const std::size_t scripts = Log_Count(Script_Done);
-    Line("read: script \"" + second + "/" + phantom::Script_Name + "\"");
-    ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Count(Script_Done) > scripts; }, 120)) << Log();
-    ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
-  }
+  ASSERT_NO_FATAL_FAILURE(Read_Second_Series());
+  const std::string second = Second_Folder();
   ASSERT_EQ(Volume_Res(), res);
   const std::vector<Picture> volume = Slice_Windows("0_volume");
 
