@@ -443,13 +443,19 @@ void Cuda_Host_Owner_Set(Vorlan_2D* group) {
 void Cuda_Host_Owner_Follow(Vorlan_2D* group) {
   if (group == nullptr) return;
   std::vector<Group_Frame> frames = Group_Frames_Of(group);
+  Host_Owner named;
   {
     const std::lock_guard<std::mutex> hold(g_owner_mutex);
-    // Not named, or still in the tree: nothing went with the old tree.
-    if (g_owner.at == nullptr) return;
-    const Vorlan_2D* node = Model_2D_Node_At(g_owner.at);
-    if (node != nullptr && node->UID_Get() == g_owner.uid) return;
-    if (frames.empty() || frames != g_owner.frames) return;
+    named = g_owner;
+  }
+  // Not named, or still in the tree: nothing went with the old tree.
+  if (named.at == nullptr || frames.empty() || frames != named.frames) return;
+  const Vorlan_2D* node = Model_2D_Node_At(named.at);
+  if (node != nullptr && node->UID_Get() == named.uid) return;
+  {
+    const std::lock_guard<std::mutex> hold(g_owner_mutex);
+    // A load named another group meanwhile: that one holds the device.
+    if (g_owner.at != named.at || g_owner.uid != named.uid) return;
     g_owner = Host_Owner{group, group->UID_Get(), std::move(frames)};
   }
   // Its host copies went with the old node: the device's volumes are the
