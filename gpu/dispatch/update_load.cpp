@@ -22,6 +22,7 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/gpu_volume/group_frames.h"
+#include "core/model/broadcast.h"
 #include "core/model/data_buffer.h"
 #include "core/model/database_store.h"
 #include "core/model/file_2d.h"
@@ -327,7 +328,15 @@ int Load_Cuda_Geom(Vorlan_2D* group) {
   geom->TAG_Set(static_cast<std::uint16_t>(current + 1));
   // The label tables hold $TAG_MAX (256) entries.
   const std::uint32_t* diffuse = Array<std::uint32_t>(v_tag_diffuse);
-  if (diffuse != nullptr && current < 256) geom->Color_Set(diffuse[current]);
+  if (diffuse != nullptr && current < 256) {
+    geom->Color_Set(diffuse[current]);
+    // That is the label's colour in the label tables too: every frame's
+    // label picture drawn before (the slice windows draw the volume's labels
+    // while its build runs, before the geometry is made) is made again, or
+    // it keeps the colour the table held then.
+    (void)Fct_Update(UPDATE_DISPLAY_TAG, Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
+    (void)Fct_Redraw(REDRAW_FRAME_IMAGES, Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
+  }
   geom->Draw_Geom[0] = Cuda_Geom_Drawer;
   if (Cuda_Geom_Drawer == nullptr)
     Error_Fct(hwnd, Level_Trace, "Class_Geom_Draw_Cuda: not available in this build, the GPU surface is not drawn");

@@ -11,6 +11,9 @@
 
 #include "core/geometry/database_3d.h"
 #include "core/gpu_volume/volume_2d.h"
+#include "core/model/broadcast.h"
+#include "core/model/flag_words.h"
+#include "core/model/model_stage.h"
 #include "gpu/dispatch/draw_geom.h"
 #include "gpu/dispatch/update_dispatch.h"
 #include "gpu/dispatch/update_load.h"
@@ -412,6 +415,28 @@ TEST_F(Cuda_Geom, LoadMakesTheGpuSurfaceGeometryOnce) {
   EXPECT_EQ(tag_nb, 1u);
   EXPECT_EQ(tag_pt[0], file);
   EXPECT_EQ(cuda_geom->TAG_Get(), 1);
+}
+
+// The geometry's colour is its label's in the label tables: the label
+// pictures of the frames, drawn with the table's colour before it, are
+// made again (windows 2 to 4 drew the volume's labels in the table's old
+// colour when they drew before the geometry was made).
+TEST_F(Cuda_Geom, TheGeometrysColourReachesEveryFramesLabelPicture) {
+  Named_Group();
+  diffuse[4] = 0x5FA5D4;
+  Model_Stage_Install();  // broadcasts reach the tree's objects
+  struct Unstage {
+    ~Unstage() {
+      Broadcast_Stage_Set(Broadcast_Stage{});
+      Broadcast_Reset();
+    }
+  } unstage;
+  Vorlan_Window* const none = Window_Code(WINDOW_CODE_NONE);
+  root->Update_A_Set_Off(FLAG_MODE_SELF | FLAG_MODE_SUBTREE, none, UPDATE_ALL);
+  ASSERT_EQ(group->Child_At(0)->Update_A_Get_Bit(FLAG_MODE_SELF, none, UPDATE_DISPLAY_TAG), 0u);
+  ASSERT_EQ(Load_Cuda_Geom(group), 1);
+  for (int i = 0; i < group->Child_Get_Nb(); ++i)
+    EXPECT_NE(group->Child_At(i)->Update_A_Get_Bit(FLAG_MODE_SELF, none, UPDATE_DISPLAY_TAG), 0u) << "frame " << i;
 }
 
 TEST_F(Cuda_Geom, LoadOnAWorkerLeavesTheGeometryToTheGuiThread) {
