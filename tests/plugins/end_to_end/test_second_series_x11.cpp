@@ -96,7 +96,7 @@ class Second_Series_X11 : public x11_session::Demo_Test {
     Start_Demo(folder, Second_Series_Layout, Demo_Size);
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
-    Find_Slice_Windows();
+    ASSERT_NO_FATAL_FAILURE(Find_Slice_Windows());
   }
   void Find_Slice_Windows() {
     for (int n = 2; n <= 4; ++n) {
@@ -121,8 +121,8 @@ class Second_Series_X11 : public x11_session::Demo_Test {
   }
   // The save after the tree's levels changed (`2D: tree Study Series`,
   // which makes every node again, then `2D: update`) with "Hole Filling"
-  // open, a mode that
-  // asks for no volume on new data: no load stage runs after the rebuild.
+  // open, a mode that asks for no volume on new data: no load stage runs
+  // after the rebuild.
   // The volume read from its images, or from the saved set it was first
   // saved as (the set's script opens the mode again). The save writes the
   // volume with the labels it was saved with, and windows 2 to 4 go on
