@@ -106,6 +106,15 @@ void Cuda_Host_Owner_Set(Vorlan_2D* group);
 // to by that rule: the named one while the tree holds it (NULL once it
 // left), else `$CUDA_GROUP`.
 Vorlan_2D* Cuda_Host_Owner_Get();
+// [gui thread, inside the 2D tree's rebuild] The rebuild followed the GPU
+// volume's group to `group`, a node of the new tree. When the named group
+// left the tree with the old nodes and `group` is made of the very frames it
+// was made of (Group_Frames_Of), the device's volumes are `group`'s: it
+// takes their host copies from now on, made again from the device when
+// first asked for (the old node took its copies with it), whether or not a
+// load stage runs after the rebuild. Otherwise nothing changes: the load
+// stage reads the group anew. Takes the owner's leaf lock only.
+void Cuda_Host_Owner_Follow(Vorlan_2D* group);
 
 // The host save copy of the grey levels (`$CUDA_LOC_SAV`, the grey levels as
 // the last grey download gave them). After a download it is the host grey

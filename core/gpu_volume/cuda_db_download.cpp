@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_db_internal.h"
 #include "core/gpu_volume/cuda_db_steps.h"
+#include "core/gpu_volume/group_frames.h"
 #include "core/gpu_volume/gpu_volume_texts.h"
 #include "core/gpu_volume/time_slice.h"
 #include "core/model/data_buffer.h"
@@ -34,6 +37,9 @@ std::uint8_t g_exponent[CUDA_LOOP_COUNT] = {20, 20, 22, 20, 22, 20, 20, 20, 20, 
 struct Host_Owner {
   const Vorlan_2D* at = nullptr;
   std::uint32_t uid = 0;
+  // What it was made of when named: a rebuild's node made of the same
+  // frames is the same series (Cuda_Host_Owner_Follow).
+  std::vector<Group_Frame> frames;
 };
 std::mutex g_owner_mutex;
 Host_Owner g_owner;
@@ -66,16 +72,18 @@ void Sav_Release(bool is_grey) {
 // one is named (NULL when it left the tree: nobody is to get its copies),
 // else the current group.
 Vorlan_2D* Host_Group() {
-  Host_Owner owner;
+  const Vorlan_2D* at = nullptr;
+  std::uint32_t uid = 0;
   {
     const std::lock_guard<std::mutex> hold(g_owner_mutex);
-    owner = g_owner;
+    at = g_owner.at;
+    uid = g_owner.uid;
   }
   Vorlan_2D* current = cuda_vars::Group();
-  if (owner.at == nullptr) return current;
-  if (current == owner.at && current->UID_Get() == owner.uid) return current;
-  Vorlan_2D* node = Model_2D_Node_At(owner.at);
-  return node != nullptr && node->UID_Get() == owner.uid ? node : nullptr;
+  if (at == nullptr) return current;
+  if (current == at && current->UID_Get() == uid) return current;
+  Vorlan_2D* node = Model_2D_Node_At(at);
+  return node != nullptr && node->UID_Get() == uid ? node : nullptr;
 }
 
 struct Side_Names {
@@ -427,8 +435,34 @@ int Cuda_Host_Settle() {
 }
 
 void Cuda_Host_Owner_Set(Vorlan_2D* group) {
+  Host_Owner named{group, group != nullptr ? group->UID_Get() : 0u, Group_Frames_Of(group)};
   const std::lock_guard<std::mutex> hold(g_owner_mutex);
-  g_owner = Host_Owner{group, group != nullptr ? group->UID_Get() : 0u};
+  g_owner = std::move(named);
+}
+
+void Cuda_Host_Owner_Follow(Vorlan_2D* group) {
+  if (group == nullptr) return;
+  std::vector<Group_Frame> frames = Group_Frames_Of(group);
+  Host_Owner named;
+  {
+    const std::lock_guard<std::mutex> hold(g_owner_mutex);
+    named = g_owner;
+  }
+  // Not named, or still in the tree: nothing went with the old tree.
+  if (named.at == nullptr || frames.empty() || frames != named.frames) return;
+  const Vorlan_2D* node = Model_2D_Node_At(named.at);
+  if (node != nullptr && node->UID_Get() == named.uid) return;
+  {
+    const std::lock_guard<std::mutex> hold(g_owner_mutex);
+    // A load named another group meanwhile: that one holds the device.
+    if (g_owner.at != named.at || g_owner.uid != named.uid) return;
+    g_owner = Host_Owner{group, group->UID_Get(), std::move(frames)};
+  }
+  // Its host copies went with the old node: the device's volumes are the
+  // only ones, copied again when first asked for. Bits and flags only: the
+  // rebuild holds "Critical_Region", which comes after the GPU lock.
+  if (std::uint32_t* flag = cuda_vars::Flag()) Shared_Set_Bits(flag, CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
+  Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
 }
 
 Vorlan_2D* Cuda_Host_Owner_Get() {

@@ -214,6 +214,7 @@ void Gpu_Volume_Attach() {
   Model_Gpu_Hooks hooks;
   hooks.frame_setup = Cuda_Volume_Frame_Setup;
   hooks.group_slot = cuda_vars::Group_Slot;
+  hooks.group_followed = Cuda_Host_Owner_Follow;
   Model_Gpu_Attach(hooks);
   Undo_Appliers appliers;
   appliers.voxel_tag = Undo_Voxel_UndoRedo_TAG;

@@ -123,4 +123,8 @@ void Gpu_Slices_Carried::Follow_Group(Vorlan_2D* root) {
   }
   if (slot != 0) Iterator_End(slot);
   Shared_Publish(group_slot, group);
+  // Whatever runs next, or nothing (a mode that builds no volume on new
+  // data): the device's volumes are the new node's when it is made of the
+  // same frames, their host copies and saves with them.
+  if (group != nullptr && Model_Gpu().group_followed != nullptr) Model_Gpu().group_followed(group);
 }

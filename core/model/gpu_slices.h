@@ -49,7 +49,10 @@ class Gpu_Slices_Carried {
   // [gui thread] Once every file is in the tree again: the group, which
   // named a node of the freed tree, is the node that now holds the record
   // and slice the old group held first (the series the GPU volume was made
-  // of), or none when that series is gone.
+  // of), or none when that series is gone. A node made of the very frames
+  // of the old one takes the device's volumes over at once (the GPU area's
+  // hook), so the host copies, the slice windows and the saves have a group
+  // before any load stage runs, or when none does.
   void Follow_Group(Vorlan_2D* root);
 
  private:

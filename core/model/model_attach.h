@@ -41,6 +41,10 @@ struct Model_Gpu_Hooks {
   // handle), NULL while it is not bound: a rebuild of the tree follows the
   // group to the node made of the same frames.
   Vorlan_2D** (*group_slot)() = nullptr;
+  // [gui thread, inside the rebuild] The rebuild followed the group to
+  // `group`: the device's volumes go over to it when it is made of the
+  // frames they were made of.
+  void (*group_followed)(Vorlan_2D* group) = nullptr;
 };
 
 // The 3D side (core/geometry).

@@ -21,6 +21,8 @@
 #include "core/geometry/iterators_3d.h"
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/group_frames.h"
+#include "core/model/broadcast.h"
 #include "core/model/data_buffer.h"
 #include "core/model/database_store.h"
 #include "core/model/file_2d.h"
@@ -69,6 +71,11 @@ constexpr std::uint64_t kRecoveryKeep = 0x200000000;
 constexpr Dispatch_Word kAfterLoad = CUDA_UPDATE_FULL | CUDA_UPDATE_DB | CUDA_UPDATE_CENTER | CUDA_UPDATE_CLIP |
                                      CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
 constexpr Dispatch_Word kAfterMemory = kAfterLoad | CUDA_UPDATE_RESLICE;
+// When the host copies gave the work volume back too: the view centring,
+// the slice frames (they showed the volume the device held before) and the
+// filtered grey levels, which are the other volume's (of its size: the
+// threshold's next run would read past them).
+constexpr Dispatch_Word kAfterWork = CUDA_UPDATE_CENTER | CUDA_UPDATE_DB | CUDA_UPDATE_FILTER;
 
 Model_Variable v_window_pt(var_names::WINDOW_PT);
 
@@ -87,17 +94,8 @@ struct Group_Id {
 };
 
 Group_Id loaded_last;
-// What a group is made of, frame by frame: the file (by its UID, which no
-// later file gets again), record and slice of each frame, and that record's
-// offset ("read: offset" moves its frames, and so the volume).
-struct Frame_Source {
-  std::uint32_t file = 0;
-  std::int32_t record = 0, slice = 0;
-  float shift = 0.0f;
-  bool operator==(const Frame_Source&) const = default;
-};
 // The frames of the group loaded last, as it was loaded.
-std::vector<Frame_Source> loaded_frames;
+std::vector<Group_Frame> loaded_frames;
 // The UID of a group loaded on a worker thread whose geometry is still to be
 // tied on the GUI thread (0: none).
 std::atomic<std::uint32_t> geom_pending{0};
@@ -140,25 +138,10 @@ Vorlan_2D* Still_There(const Group_Id& id) {
 // `group` (a node the caller holds) as the stage remembers it.
 Group_Id Id_Of(const Vorlan_2D* group) { return {group, group != nullptr ? group->UID_Get() : 0u}; }
 
-std::vector<Frame_Source> Frames_Of(const Vorlan_2D* group) {
-  std::vector<Frame_Source> sources;
-  for (int i = 0; group != nullptr && i < group->Child_Get_Nb(); ++i) {
-    const Vorlan_2D* c = group->Child_At(i);
-    if (c == nullptr || c->Class_A_Get() != kClassFrame) continue;
-    const auto* frame = static_cast<const Vorlan_2D_Frame*>(c);
-    const Vorlan_2D_File* file = frame->File;
-    const bool shifted = file != nullptr && file->Record_Shift != nullptr && frame->Image_Index >= 0 &&
-                         frame->Image_Index < file->Record_Nb;
-    sources.push_back({file != nullptr ? file->UID_Get() : 0u, frame->Image_Index, frame->Slice,
-                       shifted ? file->Record_Shift[frame->Image_Index] : 0.0f});
-  }
-  return sources;
-}
-
 // The group (a node the caller holds, or NULL) is the one the device holds.
 void Remember(const Vorlan_2D* group) {
   loaded_last = Id_Of(group);
-  loaded_frames = Frames_Of(group);
+  loaded_frames = Group_Frames_Of(group);
 }
 
 void Forget() {
@@ -170,7 +153,7 @@ void Forget() {
 // of the group loaded last, which left the tree with the rest of it: the
 // device volume is still its series' as it stands.
 bool Made_Again(const Vorlan_2D* group) {
-  return !loaded_frames.empty() && Still_There(loaded_last) == nullptr && Frames_Of(group) == loaded_frames;
+  return !loaded_frames.empty() && Still_There(loaded_last) == nullptr && Group_Frames_Of(group) == loaded_frames;
 }
 
 // Whether `current` ($CUDA_GROUP) is the group loaded last. The same address
@@ -345,7 +328,15 @@ int Load_Cuda_Geom(Vorlan_2D* group) {
   geom->TAG_Set(static_cast<std::uint16_t>(current + 1));
   // The label tables hold $TAG_MAX (256) entries.
   const std::uint32_t* diffuse = Array<std::uint32_t>(v_tag_diffuse);
-  if (diffuse != nullptr && current < 256) geom->Color_Set(diffuse[current]);
+  if (diffuse != nullptr && current < 256) {
+    geom->Color_Set(diffuse[current]);
+    // That is the label's colour in the label tables too: every frame's
+    // label picture drawn before (the slice windows draw the volume's labels
+    // while its build runs, before the geometry is made) is made again, or
+    // it keeps the colour the table held then.
+    (void)Fct_Update(UPDATE_DISPLAY_TAG, Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
+    (void)Fct_Redraw(REDRAW_FRAME_IMAGES, Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
+  }
   geom->Draw_Geom[0] = Cuda_Geom_Drawer;
   if (Cuda_Geom_Drawer == nullptr)
     Error_Fct(hwnd, Level_Trace, "Class_Geom_Draw_Cuda: not available in this build, the GPU surface is not drawn");
@@ -384,10 +375,15 @@ void Tie_For(Vorlan_2D* group) { On_Gui_Or_Pending(tie_pending, group, Tie_Surfa
 void Take_Over(Vorlan_2D* group) {
   Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: the group was made again of the same frames, the volume stays (%s)",
             group->Name_Get());
+  // The GPU surface's geometry still to be made for the node this one was
+  // made again of is this one's: the GUI thread would wait for a node that
+  // is gone, and the surface would never be drawn.
+  const bool geom_left = loaded_last.uid != 0 && geom_pending.load() == loaded_last.uid;
   Remember(group);
   Cuda_Host_Owner_Set(group);
   (void)Cuda_Car_2_Loc_Later();
   Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
+  if (geom_left) Geom_For(group);
   Tie_For(group);
 }
 
@@ -457,10 +453,18 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   // is not made on the way by the uploads below.
   Cuda_Car_Sav_Drop();
 
-  // Road 1: host copies of earlier GPU volumes.
-  const int car = Cuda_Loc_2_Car(0x50);
+  // Road 1: host copies of earlier GPU volumes. The group's own label copy
+  // is the device's labels as the group left them, every stage's bits
+  // included: it comes back whole. The paint merge would keep the other
+  // series' bits (of the same size) or none (of another), and when the work
+  // volume comes back too no threshold runs to make them again. Labels its
+  // parent shares with its siblings are merged as before, and the whole run
+  // after them makes them and the work volume again.
+  const bool shared = flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_SHARE_TAG) != 0;
+  const int parts = shared ? 0x50 : 0x30;
+  const int car = Cuda_Loc_2_Car(static_cast<std::uint16_t>(parts));
   Sleep_Ms();
-  if (car == 0x50) {
+  if (car == parts) {
     const int wrk = Cuda_Loc_2_Wrk(0x30);
     Sleep_Ms();
     {
@@ -477,7 +481,10 @@ float Cuda_Update_Load(Dispatch_Word* word) {
     }
     Error_Fct(hwnd, Level_Trace, wrk == 0x30 ? "Cuda_Update_Load: Already have the Wrk dataset"
                                     : "Cuda_Update_Load: Already have the Car dataset");
-    *word |= wrk == 0x30 ? CUDA_UPDATE_CENTER : kAfterLoad;
+    *word |= wrk == 0x30 && !shared ? kAfterWork : kAfterLoad;
+    // The GPU surface's file names the group the device holds, as the
+    // other roads leave it.
+    Tie_For(group);
     timer.Step("Cuda_Update_Load (Car/Wrk)");
     return timer.Total(kName);
   }
@@ -537,6 +544,9 @@ float Cuda_Update_Load(Dispatch_Word* word) {
         Shared_Publish(group_slot, group);
         Remember(group);
         Cuda_Host_Owner_Set(group);
+        // The GPU surface's geometry was made (or left to the GUI thread)
+        // for the node that went: the surface is this group's.
+        Geom_For(group);
       } else {
         if (Model_2D_Node_At(Shared_Acquire(group_slot)) == nullptr) Shared_Publish(group_slot, nullptr);
         if (loaded_last == before) Forget();

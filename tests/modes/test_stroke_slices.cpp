@@ -5,8 +5,10 @@
 // a stroke.
 // Once the stroke's last refresh (or the undo's catch-up) has run, the
 // label picture of every slice frame it crossed shows the labels the volume
-// holds. And the projection's marks, which a later 2D stroke's upload takes
-// from the host label copy, outlive it. On the CPU device, with the modes'
+// holds, and after a grey-level stroke (drawn on a frame of either
+// direction, or undone) its grey rows show the volume's grey levels too.
+// And the projection's marks, which a later 2D stroke's upload takes from
+// the host label copy, outlive it. On the CPU device, with the modes'
 // workers and the pipeline's own dispatch; the stages that make the work
 // volume and the surface are taken out of the stage table, as nothing here
 // reads them.
@@ -122,23 +124,33 @@ class Stroke_Edits : public ::testing::Test, public modetest::Surface_World {
 
   using Pictures = std::vector<std::vector<std::uint8_t>>;
 
+  using Greys = std::vector<std::vector<float>>;
+
   std::vector<std::uint8_t> Labels() const {
     return gputest::Gpu_World::Device_Read(w.car_tag, std::size_t(Slices_N) * Slices_N * Slices_N);
   }
+  std::vector<float> Grey() const {
+    return gputest::Gpu_World::Device_Read(w.car_gli, std::size_t(Slices_N) * Slices_N * Slices_N);
+  }
 
-  // What each frame is to show: the GPU volume's labels along its slice.
-  Pictures Held() const {
-    const std::vector<std::uint8_t> tags = Labels();
-    Pictures out(3, std::vector<std::uint8_t>(std::size_t(Slices_N) * Slices_N));
+  // The volume's voxels along each frame's slice, as the frame lays them
+  // out.
+  template <typename T>
+  static std::vector<std::vector<T>> Along_Slices(const std::vector<T>& volume) {
+    std::vector<std::vector<T>> out(3, std::vector<T>(std::size_t(Slices_N) * Slices_N));
     for (int d = 0; d < 3; ++d)
       for (int y = 0; y < Slices_N; ++y)
         for (int x = 0; x < Slices_N; ++x) {
           const int s = Slices_At[d];
           const int v[3] = {d == 2 ? s : x, d == 1 ? s : y, d == 0 ? s : d == 1 ? y : x};
-          out[d][std::size_t(y) * Slices_N + x] = tags[(std::size_t(v[2]) * Slices_N + v[1]) * Slices_N + v[0]];
+          out[d][std::size_t(y) * Slices_N + x] = volume[(std::size_t(v[2]) * Slices_N + v[1]) * Slices_N + v[0]];
         }
     return out;
   }
+  // What each frame is to show: the GPU volume's labels along its slice,
+  // and its grey levels.
+  Pictures Held() const { return Along_Slices(Labels()); }
+  Greys Grey_Held() const { return Along_Slices(Grey()); }
 
   // The GUI thread's update pass (the frames' words the broadcasts left),
   // then each frame's labels drawn as the database view draws them: the
@@ -160,25 +172,43 @@ class Stroke_Edits : public ::testing::Test, public modetest::Surface_World {
     return out;
   }
 
-  static int Differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  // Each frame's grey rows as the drawing after Drawn() reads them: the
+  // rows it kept, or read again where an update dropped them.
+  Greys Grey_Drawn() {
+    Greys out;
+    for (Vorlan_2D_Frame* f : frames) {
+      if (Shared_Load(&f->Work_GLI) == nullptr) (void)f->Work_GLI_Load();
+      float** rows = Shared_Load(&f->Work_GLI);
+      std::vector<float> shown;
+      for (int y = 0; rows != nullptr && y < f->Res_Y; ++y) shown.insert(shown.end(), rows[y], rows[y] + f->Res_X);
+      out.push_back(shown);
+    }
+    return out;
+  }
+
+  template <typename T>
+  static int Differing(const std::vector<T>& a, const std::vector<T>& b) {
     if (a.size() != b.size()) return -1;
     int n = 0;
     for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
     return n;
   }
 
-  // A disc of the sculpt mode's 2D brush on the X-Y frame, pressed and
-  // released: the press makes the host copies and starts the undo record.
-  void Disc_Stroke(std::uint16_t brush) {
+  // A disc of the sculpt mode's 2D brush on the frame of direction `d`
+  // (X-Y, or X-Z), over the voxel (16, 14, 15) every frame crosses, pressed
+  // and released: the press makes the host copies and starts the undo
+  // record.
+  void Disc_Stroke(std::uint16_t brush, int d) {
     mode = brush;
     (void)Cuda_Car_2_Loc(0);
     ASSERT_EQ(brush == EDIT_MODE_FILL ? Undo_Pixel_Start_TAG() : Undo_Pixel_Start_GLI(), 1);
-    sculpt::Disc_2D(true, frames[0], 16, 14);
+    sculpt::Disc_2D(true, frames[d], 16, d == 0 ? 14 : 15);
     EXPECT_EQ(sculpt::Release_2D(), 1);
     ASSERT_TRUE(sculpt::Workers().Wait_Idle(60s));
   }
-  void Grey_2D() { Disc_Stroke(EDIT_MODE_GREY_UP); }
-  void Fill_2D() { Disc_Stroke(EDIT_MODE_FILL); }
+  void Grey_2D() { Disc_Stroke(EDIT_MODE_GREY_UP, 0); }
+  void Grey_2D_Across() { Disc_Stroke(EDIT_MODE_GREY_UP, 1); }
+  void Fill_2D() { Disc_Stroke(EDIT_MODE_FILL, 0); }
 
   // A click of the sculpt mode in the 3D window: press, release.
   void Sculpt_Stroke(std::uint16_t brush) {
@@ -230,6 +260,7 @@ struct Stroke_Slices_Case {
   const char* name;
   void (Stroke_Edits::*before)();  // done before the frames are brought up to date; may be NULL
   void (Stroke_Edits::*step)();    // the edit the frames are to follow
+  bool grey;                       // the step changes grey levels along every frame's slice too
 };
 
 void PrintTo(const Stroke_Slices_Case& c, std::ostream* out) { *out << c.name; }
@@ -239,18 +270,27 @@ class Stroke_Slices : public Stroke_Edits, public ::testing::WithParamInterface<
 TEST_P(Stroke_Slices, TheSliceFramesItCrossedShowTheLabelsTheVolumeHolds) {
   const Stroke_Slices_Case& c = GetParam();
   if (c.before != nullptr) (this->*c.before)();
-  // Every frame told, as a threshold change tells them: they show the
-  // volume as it is before the step.
-  (void)Fct_Update(UPDATE_FRAME_TAGS, Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
+  // Every frame told, as a new volume tells them: they show the volume as
+  // it is before the step.
+  (void)Fct_Update(UPDATE_FRAMES, Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
   const Pictures before = Held();
+  const Greys grey_before = Grey_Held();
   ASSERT_EQ(Drawn(), before) << "the frames show the volume before the step";
+  ASSERT_EQ(Grey_Drawn(), grey_before) << "the frames show the grey levels before the step";
 
   (this->*c.step)();
   const Pictures after = Held();
+  const Greys grey_after = Grey_Held();
   const Pictures shown = Drawn();
+  const Greys grey_shown = Grey_Drawn();
   for (int d = 0; d < 3; ++d) {
     ASSERT_GT(Differing(after[d], before[d]), 0) << "the step changes the labels along " << Slices_Name[d];
     EXPECT_EQ(Differing(shown[d], after[d]), 0) << Slices_Name[d] << " " << Slices_At[d] << " after " << c.name;
+    if (!c.grey) continue;
+    ASSERT_GT(Differing(grey_after[d], grey_before[d]), 0) << "the step changes the grey levels along "
+                                                           << Slices_Name[d];
+    EXPECT_EQ(Differing(grey_shown[d], grey_after[d]), 0)
+        << "grey levels of " << Slices_Name[d] << " " << Slices_At[d] << " after " << c.name;
   }
 }
 
@@ -311,15 +351,18 @@ TEST_F(Stroke_Edits, TheSliceFramesShowTheGreyLevelsAGreyStrokesUndoGivesBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, Stroke_Slices,
-    ::testing::Values(Stroke_Slices_Case{"Grey2D", nullptr, &Stroke_Edits::Grey_2D},
-                      Stroke_Slices_Case{"Fill2D", nullptr, &Stroke_Edits::Fill_2D},
-                      Stroke_Slices_Case{"Grey3D", nullptr, &Stroke_Edits::Grey_3D},
-                      Stroke_Slices_Case{"Fill3D", nullptr, &Stroke_Edits::Fill_3D},
-                      Stroke_Slices_Case{"Projection3D", nullptr, &Stroke_Edits::Project_3D},
-                      Stroke_Slices_Case{"Projection2D", nullptr, &Stroke_Edits::Project_2D},
-                      Stroke_Slices_Case{"Grey3DUndone", &Stroke_Edits::Grey_3D, &Stroke_Edits::Undo},
-                      Stroke_Slices_Case{"Fill3DUndone", &Stroke_Edits::Fill_3D, &Stroke_Edits::Undo},
-                      Stroke_Slices_Case{"Grey2DUndone", &Stroke_Edits::Grey_2D, &Stroke_Edits::Undo}),
+    ::testing::Values(Stroke_Slices_Case{"Grey2D", nullptr, &Stroke_Edits::Grey_2D, true},
+                      Stroke_Slices_Case{"Grey2DAcross", nullptr, &Stroke_Edits::Grey_2D_Across, true},
+                      Stroke_Slices_Case{"Fill2D", nullptr, &Stroke_Edits::Fill_2D, false},
+                      Stroke_Slices_Case{"Grey3D", nullptr, &Stroke_Edits::Grey_3D, true},
+                      Stroke_Slices_Case{"Fill3D", nullptr, &Stroke_Edits::Fill_3D, false},
+                      Stroke_Slices_Case{"Projection3D", nullptr, &Stroke_Edits::Project_3D, false},
+                      Stroke_Slices_Case{"Projection2D", nullptr, &Stroke_Edits::Project_2D, false},
+                      Stroke_Slices_Case{"Grey3DUndone", &Stroke_Edits::Grey_3D, &Stroke_Edits::Undo, true},
+                      Stroke_Slices_Case{"Fill3DUndone", &Stroke_Edits::Fill_3D, &Stroke_Edits::Undo, false},
+                      Stroke_Slices_Case{"Grey2DUndone", &Stroke_Edits::Grey_2D, &Stroke_Edits::Undo, true},
+                      Stroke_Slices_Case{"Grey2DAcrossUndone", &Stroke_Edits::Grey_2D_Across, &Stroke_Edits::Undo,
+                                         true}),
     [](const ::testing::TestParamInfo<Stroke_Slices_Case>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -86,6 +86,9 @@ bool Ready(Workers& self, int index, std::uint32_t work, bool busy, const char* 
 
 void Refresh_Loop(Workers& self, int index, const Refresh& refresh) {
   bool had_group = true;
+  // A grey-level refresh was taken since the last stroke end: that stroke
+  // changed grey levels, which the slice frames read again with its labels.
+  bool grey_in_stroke = false;
   constexpr std::uint32_t refreshes = Req_Labels | Req_Grey | Req_Colours;
   constexpr std::uint32_t work = refreshes | Req_Stroke_End;
   while (self.Running()) {
@@ -108,6 +111,7 @@ void Refresh_Loop(Workers& self, int index, const Refresh& refresh) {
       continue;
     }
     const std::uint32_t taken = self.Take(work);
+    if ((taken & Req_Grey) != 0) grey_in_stroke = true;
     if ((taken & refreshes) != 0) {
       Dispatch_Word code(refresh.pending->exchange(0));
       if ((taken & Req_Grey) != 0) {
@@ -125,8 +129,13 @@ void Refresh_Loop(Workers& self, int index, const Refresh& refresh) {
     }
     // Told once a stroke, after its last step's refresh (a partial run does
     // not tell them): the brushes and the threshold leave the whole host
-    // label copy due, which the frames' next drawing copies.
-    if ((taken & Req_Stroke_End) != 0) Cuda_Update_DB_Labels();
+    // label copy due, which the frames' next drawing copies. A grey stroke
+    // changed the grey levels of every direction's slices through the
+    // voxels it crossed, not only those of the frame it was drawn on.
+    if ((taken & Req_Stroke_End) != 0) {
+      Cuda_Update_DB_Frames(grey_in_stroke ? UPDATE_FRAME_GREY | UPDATE_FRAME_TAGS : UPDATE_FRAME_TAGS);
+      grey_in_stroke = false;
+    }
   }
 }
 

@@ -20,7 +20,8 @@ inline constexpr std::uint32_t Req_Labels = 0x20;   // labels changed: rebuild
 inline constexpr std::uint32_t Req_Grey = 0x40;     // grey levels or new data: rebuild
 inline constexpr std::uint32_t Req_Colours = 0x80;  // marks changed: recolour
 // A stroke ended: once the refresh of its last step has run, the slice
-// frames read the volume's labels again. Set after that step's request, so
+// frames read the volume's labels again (and its grey levels, after a
+// stroke whose steps asked for Req_Grey). Set after that step's request, so
 // the refresh worker takes both in one go or this one later.
 inline constexpr std::uint32_t Req_Stroke_End = 0x200;
 // Requests the mouse worker takes (the same bits in every mode).
@@ -83,7 +84,9 @@ bool Ready(Workers& self, int index, std::uint32_t work, bool busy, const char* 
 // three requests, adds the pending codes, dispatches once (CUDA_UPDATE_REGION
 // dropped when CUDA_UPDATE_FULL asks for the whole rebuild) and clears
 // CUDA_FLAG_EDIT_PENDING under the GPU lock; a stroke's end taken with them
-// or alone then has the slice frames told (Cuda_Update_DB_Labels). The
+// or alone then has the slice frames told (Cuda_Update_DB_Frames: their
+// labels, and their grey levels when a Req_Grey was taken since the last
+// stroke's end). The
 // first pass after the group went away still dispatches, so the pipeline
 // frees the group's GPU data.
 void Refresh_Loop(Workers& self, int index, const Refresh& refresh);

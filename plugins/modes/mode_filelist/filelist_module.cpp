@@ -75,6 +75,13 @@ bool strip_made = false;
 
 bool Ready() { return P.window != nullptr && strip_made; }
 
+// The height of the title's row and of the tab strip's row below it:
+// `$INTERFACE_TITLE_DIM_BIG`, which stays 0 until an interface size is
+// applied (the program starts without one); then the small button height,
+// so that the tabs, the only way to the class page, are there to be clicked
+// and the list keeps off the title.
+int Title_Row(const tool_frame::Metrics& m) { return m.title_big > 0 ? m.title_big : m.button_sml; }
+
 unsigned Keys() {
   unsigned keys = 0;
   if (getkey(Key_Shift) != 0) keys |= DB_KEY_SHIFT;
@@ -98,7 +105,7 @@ void Layout_Page() {
   const tool_frame::Metrics& m = P.metrics;
   const int s = m.space, W = P.width - 2, H = P.height - 2;
   const int x = 3 * s + 1, y = 3 * s + 1 + m.button_big;
-  const int w = W - 6 * s, h = H - 5 * s - 2 * m.title_big - m.button_big;
+  const int w = W - 6 * s, h = H - 5 * s - 2 * Title_Row(m) - m.button_big;
   Page& page = pages[current];
   const mode_frame::Row row{x, w};
   mode_frame::Light_Button(P, page.close_selected, mode_frame::Row{x, (w - 1) / 2}, y, m.button_sml, Close_Selected);
@@ -121,7 +128,7 @@ void Layout() {
   mode_frame::Light_Button(P, update_db, mode_frame::Row{s + 1, W - 2 * s}, s + 1, m.button_big, Update_Caption);
   Make_Strip();
   if (!strip_made) return;
-  tool_frame::Place(strip, s + 1, H + 1 - 2 * m.title_big, W - 2 * s, m.title_big);
+  tool_frame::Place(strip, s + 1, H + 1 - 2 * Title_Row(m), W - 2 * s, Title_Row(m));
   tool_frame::Tool_Font(strip, m, 1);
   strip.Current = static_cast<short>(current);
   strip.Page_H = static_cast<short>(strip.Y - (2 * s + 1 + m.button_big));
@@ -258,7 +265,7 @@ VORLAN_MODULE_SORT_ENTRY(filelist_texts)
 VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
   if (kind != nullptr) *kind = 256;
   const tool_frame::Metrics m = interface_metrics::Read();
-  return 20 * m.button_sml + 2 * m.space + 2 * m.title_big + 2;
+  return 20 * m.button_sml + 2 * m.space + 2 * Title_Row(m) + 2;
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {

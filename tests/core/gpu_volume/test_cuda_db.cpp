@@ -12,10 +12,13 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/time_slice.h"
 #include "core/model/critical_region.h"
+#include "core/model/file_2d.h"
+#include "core/model/frame_2d.h"
 #include "core/model/undo_pixel.h"
 #include "core/model/undo_ring.h"
 #include "gpu/access/access_hold.h"
 #include "tests/core/gpu_volume/gpu_world.h"
+#include "tests/core/model/model_world.h"
 #include "tests/testkit/capture_sink.h"
 
 namespace {
@@ -448,6 +451,60 @@ TEST_F(Cuda_DB, CopiesGoToTheGroupWhoseVolumesTheDeviceHolds) {
   Cuda_Host_Owner_Set(nullptr);
   w.node = nullptr;
   delete gone;
+}
+
+// A rebuild of the 2D tree frees the group the device's volumes belong to
+// and follows it to the node made again of its series: when that node is
+// made of the very frames the group was (file, record, slice, offset), the
+// volumes are its at once, their copies made again from the device when
+// asked for (a save, the slice windows), whether a load stage runs after
+// the rebuild or not. A node of other frames (an offset moved a record, a
+// slice closed) waits for its load, and so does any node while the group
+// named is still in the tree.
+TEST_F(Cuda_DB, ARebuildsNodeOfTheSameFramesTakesTheVolumesOver) {
+  const struct Case {
+    const char* why;
+    float shift;
+    int slices;
+    bool freed;  // the named group left the tree
+    bool taken;
+  } cases[] = {{"the same frames", 0.0f, 2, true, true},
+               {"a record moved by an offset", 2.5f, 2, true, false},
+               {"a frame fewer", 0.0f, 1, true, false},
+               {"the group named still in the tree", 0.0f, 2, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto* file = new Vorlan_2D_File("/data/vol.dcm", coretest::Make_List({coretest::Make_Record(4, 3, 2)}));
+    Vorlan_2D* named = w.node;
+    for (int k = 0; k < 2; ++k) ASSERT_EQ(Class_Frame_Insert(named, file, 0, 0, k), 1);
+    w.Use_Group();
+    Cuda_Host_Owner_Set(named);
+    w.Car_Volume(4, 3, 2, Ramp(24), Bytes(24));
+    w.flag = 0;
+    if (c.freed) ASSERT_EQ(w.parent->Child_Remove(named), named);
+    auto* again = new Vorlan_2D();
+    ASSERT_EQ(w.parent->Child_Add(again), 1);
+    for (int k = 0; k < c.slices; ++k) ASSERT_EQ(Class_Frame_Insert(again, file, 0, 0, k), 1);
+    file->Record_Shift[0] = c.shift;
+    w.group = again;
+
+    Cuda_Host_Owner_Follow(again);
+    EXPECT_EQ(Cuda_Host_Owner_Get(), c.taken ? again : c.freed ? nullptr : named);
+    EXPECT_EQ(w.flag & 0x30u, c.taken ? 0x30u : 0u) << "the copies are due";
+    (void)Cuda_Car_2_Loc(0x30);
+    EXPECT_EQ(Gpu_World::Buffer<float>(again, USER_CUDA_CAR_GLI, 24).empty(), !c.taken);
+    if (c.taken) EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(again, USER_CUDA_CAR_TAG, 24), Bytes(24));
+
+    Cuda_Host_Owner_Set(nullptr);
+    Cuda_Loc_Sav_Free();  // the grey download made the grey copy the save copy
+    delete file;
+    if (c.freed) delete named;
+    if (!c.freed) {
+      ASSERT_EQ(w.parent->Child_Remove(named), named);
+      delete named;
+    }
+    w.node = again;
+  }
 }
 
 // Step times given by the test instead of device events.

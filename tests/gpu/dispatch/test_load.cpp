@@ -11,10 +11,14 @@
 
 #include "core/geometry/database_3d.h"
 #include "core/gpu_volume/volume_2d.h"
+#include "core/model/broadcast.h"
+#include "core/model/flag_words.h"
+#include "core/model/model_stage.h"
 #include "gpu/dispatch/draw_geom.h"
 #include "gpu/dispatch/update_dispatch.h"
 #include "gpu/dispatch/update_load.h"
 #include "gpu/dispatch/update_load_voxels.h"
+#include "gpu/dispatch/update_stages.h"
 #include "platform/window/win_platform.h"
 #include "tests/core/geometry/store_3d_world.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
@@ -38,6 +42,12 @@ class Load : public ::testing::Test, protected pipetest::Pipeline_World {
   ~Load() override {
     w.group = nullptr;
     (void)Fct_Cuda_Dispatch(CUDA_UPDATE_FREE_ALL);
+  }
+  // A load run with the stage's traces on, for a capturing sink.
+  static void Traced_Load() {
+    Flag_Trace = 11;
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+    Flag_Trace = 0;
   }
   // Frees the group and makes a new one in the same storage, in the same
   // place of the tree, as an allocator handing the freed block straight
@@ -138,6 +148,88 @@ TEST_F(Load, AGroupMadeAgainOfTheSameFramesKeepsTheVolume) {
     EXPECT_FALSE(sink.contains(11, "Cuda_Update_Load: New group!"));
     EXPECT_FALSE(sink.contains(11, "the volume stays"));
   }
+}
+
+// Stage runs noted by the test (the filter's entry stands in for it).
+int filter_runs = 0;
+float Filter_Noted(Dispatch_Word* word) {
+  ++filter_runs;
+  return Cuda_Update_Filter(word);
+}
+
+// With the filtered grey levels, which the filter stage keeps once made.
+class Load_Filtered : public Load {
+ protected:
+  Load_Filtered() { w.vars.Add("$CUDA_FLT_GLI", &flt_gli); }
+  ~Load_Filtered() override {
+    w.group = nullptr;
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_FREE_ALL);
+  }
+  float* flt_gli = nullptr;
+};
+
+// The series shown again after another: its host copies give the device its
+// volume back (both its volumes, so no threshold or clip runs), its labels as
+// it left them, every stage's bits included, whatever the other series held
+// at that size; the slice frames are made again of its size and file, and
+// the filtered grey levels of the other series (read by the next threshold)
+// are made again from its own.
+TEST_F(Load_Filtered, ASeriesShownAgainGetsItsLabelsWholeItsSliceFramesAndItsFilteredGreyBack) {
+  const struct Case {
+    const char* why;
+    int x, y, z;  // the other series
+  } cases[] = {{"the other series of another size", 5, 4, 3}, {"the other series of the same size", 4, 3, 2}};
+  Frames(4, 3, 2);
+  const Cuda_Stage_Entry filter = Cuda_Stage_Set(Cuda_Stage::Filter, {"Cuda_Update_Filter", Filter_Noted, nullptr,
+                                                                       Cuda_Free_Filter});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    w.group = group;
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+    ASSERT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{4, 3, 2}));
+    // Its labels: the threshold's, a hole's, strokes, the optimizer's.
+    std::vector<std::uint8_t> labels(24);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+      labels[i] = std::uint8_t(i % 3 == 0 ? 0x01 : i % 3 == 1 ? 0x06 : 0x21);
+    Gpu_World::Device_Array(&w.car_tag, labels);
+    w.flag |= CUDA_FLAG_HOST_TAG;
+
+    auto* other = new Vorlan_2D();
+    ASSERT_EQ(root->Child_Add(other), 1);
+    auto* other_file =
+        new Vorlan_2D_File("/data/other.dcm", coretest::Make_List({coretest::Make_Record(c.x, c.y, c.z)}));
+    for (int k = 0; k < c.z; ++k) ASSERT_EQ(Class_Frame_Insert(other, other_file, 0, 0, k), 1);
+    w.group = other;
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+    ASSERT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{c.x, c.y, c.z}));
+    // The other series' labels: bits a merge would keep.
+    Gpu_World::Device_Array(&w.car_tag, std::vector<std::uint8_t>(std::size_t(c.x) * c.y * c.z, 0x33));
+
+    w.group = group;
+    filter_runs = 0;
+    testkit::Capture_Sink sink;
+    Traced_Load();
+    ASSERT_TRUE(sink.contains(11, "Cuda_Update_Load: Already have the Wrk dataset"));
+    EXPECT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{4, 3, 2}));
+    EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, 24), labels);
+    EXPECT_EQ(filter_runs, 1) << "the filtered grey levels are the other series'";
+    int volumes = 0;
+    for (int i = 0; i < root->Child_Get_Nb(); ++i) {
+      Vorlan_2D* v = root->Child_At(i);
+      if (v->Class_A_Get() != CLASS_2D_VOLUME) continue;
+      ++volumes;
+      // Direction 0 slices along z, 1 along y, 2 along x.
+      const int axis = 2 - static_cast<Vorlan_2D_Volume*>(v)->Direction;
+      ASSERT_EQ(v->Child_Get_Nb(), int(w.car_res[axis])) << "slice frames along axis " << axis;
+      EXPECT_EQ(static_cast<Vorlan_2D_Frame*>(v->Child_At(0))->File, file) << "the slice frames show the other series";
+    }
+    EXPECT_EQ(volumes, 3);
+    // The other series goes: the device keeps the first.
+    delete other_file;
+    ASSERT_EQ(root->Child_Remove(other), other);
+    delete other;
+  }
+  (void)Cuda_Stage_Set(Cuda_Stage::Filter, filter);
 }
 
 // The question about saved files, answered by the test: while it is open,
@@ -325,6 +417,28 @@ TEST_F(Cuda_Geom, LoadMakesTheGpuSurfaceGeometryOnce) {
   EXPECT_EQ(cuda_geom->TAG_Get(), 1);
 }
 
+// The geometry's colour is its label's in the label tables: the label
+// pictures of the frames, drawn with the table's colour before it, are
+// made again (windows 2 to 4 drew the volume's labels in the table's old
+// colour when they drew before the geometry was made).
+TEST_F(Cuda_Geom, TheGeometrysColourReachesEveryFramesLabelPicture) {
+  Named_Group();
+  diffuse[4] = 0x5FA5D4;
+  Model_Stage_Install();  // broadcasts reach the tree's objects
+  struct Unstage {
+    ~Unstage() {
+      Broadcast_Stage_Set(Broadcast_Stage{});
+      Broadcast_Reset();
+    }
+  } unstage;
+  Vorlan_Window* const none = Window_Code(WINDOW_CODE_NONE);
+  root->Update_A_Set_Off(FLAG_MODE_SELF | FLAG_MODE_SUBTREE, none, UPDATE_ALL);
+  ASSERT_EQ(group->Child_At(0)->Update_A_Get_Bit(FLAG_MODE_SELF, none, UPDATE_DISPLAY_TAG), 0u);
+  ASSERT_EQ(Load_Cuda_Geom(group), 1);
+  for (int i = 0; i < group->Child_Get_Nb(); ++i)
+    EXPECT_NE(group->Child_At(i)->Update_A_Get_Bit(FLAG_MODE_SELF, none, UPDATE_DISPLAY_TAG), 0u) << "frame " << i;
+}
+
 TEST_F(Cuda_Geom, LoadOnAWorkerLeavesTheGeometryToTheGuiThread) {
   ASSERT_EQ(Win_Init("headless"), 1);
   Named_Group();
@@ -336,6 +450,32 @@ TEST_F(Cuda_Geom, LoadOnAWorkerLeavesTheGeometryToTheGuiThread) {
   (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
   EXPECT_EQ(tag_nb, 1u);
   EXPECT_NE(cuda_geom, nullptr);
+  Win_Shutdown();
+}
+
+// The geometry a worker's load left to the GUI thread follows the group
+// when the tree is rebuilt before the GUI thread makes it (a saved set's
+// script that sets the tree's levels runs inside the load): the group made
+// again of the same frames takes the volume over, and the surface with it.
+TEST_F(Cuda_Geom, AGroupMadeAgainBeforeTheGuiThreadMadeTheGeometryGetsIt) {
+  ASSERT_EQ(Win_Init("headless"), 1);
+  Named_Group();
+  std::thread worker([] { (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD); });
+  worker.join();
+  ASSERT_EQ(tag_nb, 0u);
+  Vorlan_2D* gone = root->Child_Remove(group);
+  ASSERT_EQ(gone, group);
+  group = new Vorlan_2D();
+  ASSERT_EQ(root->Child_Add(group), 1);
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(Class_Frame_Insert(group, file, 0, 0, k), 1);
+  w.group = group;
+  testkit::Capture_Sink sink;
+  Traced_Load();
+  ASSERT_TRUE(sink.contains(11, "the volume stays"));
+  EXPECT_EQ(tag_nb, 1u) << "the GPU surface's file was never made";
+  EXPECT_NE(cuda_geom, nullptr) << "the GPU surface is not drawn";
+  if (tag_nb == 1u) EXPECT_EQ(tag_pt[0]->Link_2D, group);
+  delete gone;
   Win_Shutdown();
 }
 

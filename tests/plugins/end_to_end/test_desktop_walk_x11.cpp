@@ -9,9 +9,11 @@
 // while a box waits for its answer leaves the current window as it was;
 // once the box is answered, the first press in another image window makes
 // that one current. With no mode panel open, the open tools' panels lie
-// inside the main window, right below the console. Screenshots and the
-// program's output are kept in the build folder (test-artefacts/
-// desktop_walk/, a folder a test).
+// inside the main window, right below the console. The file list's panel
+// (Modes -> DB File Management) shows its tab strip, and a click on its
+// "Class View" tab opens the class page. Screenshots and the program's
+// output are kept in the build folder (test-artefacts/desktop_walk/, a
+// folder a test).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -296,6 +298,48 @@ TEST_F(Desktop_Walk_X11, ToolPanelsWithoutAModePanelLieInsideTheMainWindow) {
     EXPECT_GE(p.y, t.y);
     EXPECT_EQ(t.y, c.Bottom()) << "the tool window is not right below the console";
   }
+}
+
+// The file list's two pages lie on a tab strip below its title: "File
+// View" (its page and tab in (170, 150, 150)) is open, the "Class View" tab
+// beside it shows its own colour (150, 150, 170) darkened, as the strip
+// draws a tab not chosen. A click on that tab opens the class page, drawn
+// in its colour. At a fresh start no interface size has set the title
+// height, and the list lay over the place of the strip: the page could not
+// be reached.
+TEST_F(Desktop_Walk_X11, TheFileListsClassViewTabOpensTheClassPage) {
+  Start("file_list_class_view");
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::size_t from = Text().size();
+  ASSERT_NE(x11_session::Console_Focused(session_), Window{0}) << Log();
+  session_.Type("main: module \"DB File Management\"", true);
+  ASSERT_TRUE(x11_session::Wait_For([&] { return Logged("--- Entering DB File Management Mode ---", from); }, 60))
+      << Log();
+  const Window panel = Mode_Panel();
+  ASSERT_NE(panel, Window{0}) << Log();
+  constexpr std::uint32_t File_Page = 0xAA9696, Class_Page = 0x9696AA, Class_Tab = 0x828296;
+  const auto count = [](const Picture& p, std::uint32_t colour) {
+    int n = 0;
+    for (std::uint32_t c : p.pixels) n += c == colour;
+    return n;
+  };
+  const Picture file_view =
+      Shown(panel, "1_file_view", [&](const Picture& p) { return count(p, File_Page) > p.width * p.height / 4; });
+  ASSERT_EQ(count(file_view, Class_Page), 0) << "the class page is open already";
+  // The class tab: the pixels of its colour, in the panel's upper part.
+  int x0 = file_view.width, y0 = file_view.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < file_view.height / 3; ++y)
+    for (int x = 0; x < file_view.width; ++x)
+      if (file_view.At(x, y) == Class_Tab) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  ASSERT_GE(x1, x0) << "no \"Class View\" tab in the file list's panel\n" << Log();
+  ASSERT_GE(y1 - y0, 8) << "the tab strip is too low to be clicked";
+  Walk_Box p = Geometry(panel);
+  session_.Click(p.x + (x0 + x1) / 2, p.y + (y0 + y1) / 2);
+  const Picture class_view =
+      Shown(panel, "2_class_view", [&](const Picture& q) { return count(q, Class_Page) > q.width * q.height / 4; });
+  EXPECT_GT(count(class_view, Class_Page), class_view.width * class_view.height / 4)
+      << "the click did not open the class page\n" << Log();
+  EXPECT_LT(count(class_view, File_Page), count(file_view, File_Page) / 4) << "the file page is still shown";
 }
 
 // Escape typed in a drop-down of the menu bar: the key parser posts a close
