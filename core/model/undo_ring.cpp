@@ -37,6 +37,7 @@ Ring g_ring;
 // Written at start-up only, before workers run.
 Undo_Appliers g_appliers;
 std::atomic<Undo_Gpu_Dispatch_Fct> g_gpu_dispatch{nullptr};
+std::atomic<Undo_Hold_Fct> g_hold{nullptr};
 
 // A payload applied by the part that installed `fct`; `answer` when it did.
 int Apply_Installed(Undo_Apply_Fct fct, const char* kind, std::uint8_t undo, void* payload, int answer) {
@@ -55,6 +56,15 @@ Undo_Box g_box{};
 
 void Trace_Entry(const char* name) {
   if (Flag_Trace >= 6) Error_Fct(nullptr, Level_Trace_5, model_texts::In_Function, name);
+}
+
+// An edit still to be recorded holds undo and redo: said, and nothing done.
+bool Held() {
+  const Undo_Hold_Fct hold = g_hold.load();
+  const char* why = hold != nullptr ? hold() : nullptr;
+  if (why == nullptr) return false;
+  Error_Fct(nullptr, Level_Warning, "%s", why);
+  return true;
 }
 
 void Free_Command(Undo_Datas* data) {
@@ -241,7 +251,7 @@ int Undo_Save_Command(std::uint8_t kind, void* payload, const char* format, ...)
 
 int Undo_Undo_Command() {
   Trace_Entry("Undo_Undo_Command");
-  if (Capacity_Unlocked() == 0 || g_ring.undoable == 0) return 0;
+  if (Capacity_Unlocked() == 0 || g_ring.undoable == 0 || Held()) return 0;
   int result = 0;
   {
     Undo_Lock lock;
@@ -259,7 +269,7 @@ int Undo_Undo_Command() {
 
 int Undo_Redo_Command() {
   Trace_Entry("Undo_Redo_Command");
-  if (Capacity_Unlocked() == 0 || g_ring.undoable == g_ring.held) return 0;
+  if (Capacity_Unlocked() == 0 || g_ring.undoable == g_ring.held || Held()) return 0;
   int result = 0;
   {
     Undo_Lock lock;
@@ -422,6 +432,8 @@ const Undo_Datas* Undo_Slot(int slot) {
 }
 
 void Undo_Appliers_Install(const Undo_Appliers& appliers) { g_appliers = appliers; }
+
+void Undo_Hold_Install(Undo_Hold_Fct hold) { g_hold.store(hold); }
 
 void Undo_Gpu_Dispatch_Install(Undo_Gpu_Dispatch_Fct dispatch) { g_gpu_dispatch.store(dispatch); }
 

@@ -110,6 +110,19 @@ struct Undo_Appliers {
 // [gui thread, start-up] Installs the appliers (copied).
 void Undo_Appliers_Install(const Undo_Appliers& appliers);
 
+// A part whose edits reach the ring behind the GUI thread (a headset mode,
+// whose edit worker brushes a stroke frames after it was drawn and saves
+// its record then) holds undo and redo while such an edit is still to be
+// recorded: an undo then would take back the edit before it, and the late
+// edit's record would hold both. The function answers why while undo must
+// wait (a message for the user), NULL otherwise; Undo_Undo_Command and
+// Undo_Redo_Command then report it as a warning and change nothing (0).
+// The part's own undo waits for its edits instead of being refused.
+using Undo_Hold_Fct = const char* (*)();
+// [gui thread] Installs the hold (NULL removes it): a session of the part
+// opens and closes.
+void Undo_Hold_Install(Undo_Hold_Fct hold);
+
 // The GPU pipeline's catch-up after an undo or redo changed the host copies:
 // `stages` names what to redo. Installed by the pipeline library when it is
 // part of the program; NULL (the answer of Undo_Gpu_Dispatch_Get) otherwise.

@@ -230,3 +230,34 @@ TEST_F(Undo_Ring, StoolListsNewestFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* hold_text = nullptr;
+const char* Test_Hold() { return hold_text; }
+
+// An edit still to be recorded (a headset stroke its worker has yet to
+// brush) holds undo and redo: they are refused with the holder's reason as
+// a warning and change nothing; once it is recorded they act.
+TEST_F(Undo_Ring, AnEditStillToBeRecordedHoldsUndoAndRedo) {
+  testkit::Capture_Sink sink;
+  ASSERT_EQ(Save_Step(0, 1), 1);
+  ASSERT_EQ(Save_Step(1, 2), 1);
+  ASSERT_EQ(Undo_Undo_Command(), 1);
+  Undo_Hold_Install(&Test_Hold);
+  hold_text = "Undo: an edit is still to be recorded";
+  EXPECT_EQ(Undo_Undo_Command(), 0);
+  EXPECT_EQ(Undo_Redo_Command(), 0);
+  EXPECT_EQ(label, 1) << "nothing undone or redone while held";
+  EXPECT_EQ(Undo_Undo_Enable(), 1);
+  EXPECT_EQ(Undo_Redo_Enable(), 1);
+  EXPECT_TRUE(sink.contains(Level_Warning, "Undo: an edit is still to be recorded"));
+  hold_text = nullptr;
+  EXPECT_EQ(Undo_Redo_Command(), 1);
+  EXPECT_EQ(label, 2);
+  Undo_Hold_Install(nullptr);
+  EXPECT_EQ(Undo_Undo_Command(), 1);
+  EXPECT_EQ(label, 1);
+}
+
+}  // namespace

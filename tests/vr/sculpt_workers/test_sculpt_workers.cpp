@@ -23,6 +23,7 @@
 #include "tests/testkit/priority.h"
 #include "tests/vr/sculpt_workers/workers_world.h"
 #include "tests/vr/stroke_frames.h"
+#include "vr/modes/common/vr_mode_start.h"
 
 namespace {
 
@@ -275,6 +276,42 @@ TEST(Sculpt_Workers, EachPlaceKeepsItsFramesBrushAndUndoTakesTheStrokeJustDrawn)
     ASSERT_EQ(world.Start(), 2);
     vrstroke::Play_Edit_Row(Face(world), row);
   }
+}
+
+// Ctrl+Z on the desktop while a headset session's worker still has a
+// stroke to brush: refused, with the reason, and the stroke before kept;
+// once the stroke is brushed, or the session closed, undo acts again.
+TEST(Sculpt_Workers, TheDesktopsUndoWaitsForTheHeadsetsStrokesStillToBeBrushed) {
+  Workers_World world(1, 0x01);
+  ASSERT_EQ(world.Start(), 2);
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_Start | vr_request::Paint));
+  ASSERT_TRUE(world.Stroke(vr_request::Stroke_End));
+  ASSERT_EQ(Undo_Undo_Enable(), 1);
+  mode_frame::Workers session;  // a session's request word, started as the modes start theirs
+  vr_mode::Start_Workers(session, nullptr, nullptr);
+  {
+    // The worker held back (it waits for the GPU lock) with a stroke queued
+    // elsewhere.
+    {
+      mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+      ASSERT_TRUE(hold.Held());
+      vr_scene::Tool_Matrix = vrsculpt::Sphere_Tool(1, 4.5f, 4.5f, 4.5f);
+    }
+    Access_Cuda_Hold held("test: a slow edit worker");
+    vrstroke::Queue_Marks(vr_request::Stroke_Start | vr_request::Paint);
+    vrstroke::Queue_Marks(vr_request::Stroke_End);
+    world.workers.Set(vr_request::Stroke_Start | vr_request::Paint | vr_request::Stroke_End);
+    EXPECT_EQ(Undo_Undo_Command(), 0);
+    EXPECT_EQ(Undo_Redo_Command(), 0);
+    EXPECT_EQ(Undo_Undo_Enable(), 1) << "the stroke before is kept";
+    EXPECT_TRUE(world.sink.contains(Level_Warning, "Undo: the headset's last strokes are still being applied"));
+  }
+  ASSERT_TRUE(world.workers.Wait_Idle(Patient(20000)));
+  EXPECT_EQ(Undo_Undo_Enable(), 2) << "the stroke brushed, its record saved";
+  (void)Undo_Undo_Command();
+  EXPECT_EQ(Undo_Undo_Enable(), 1) << "undo acts on the stroke just drawn";
+  EXPECT_EQ(Undo_Redo_Enable(), 1);
+  (void)vr_mode::Stop_Workers(session, nullptr);
 }
 
 TEST(Sculpt_Workers, TheSessionsEndBrushesThePlacesStillQueued) {

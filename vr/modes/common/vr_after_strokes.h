@@ -10,7 +10,7 @@
 // kept, in the order asked, and run by the first frame that finds the
 // strokes settled.
 //
-// Threads: the drawing (GUI) thread only.
+// Threads: the drawing (GUI) thread only, but Strokes_Settled (any thread).
 #pragma once
 
 #include <functional>

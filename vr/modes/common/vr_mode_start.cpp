@@ -2,6 +2,7 @@
 
 #include "core/model/broadcast.h"
 #include "core/model/change_words.h"
+#include "core/model/undo_ring.h"
 #include "core/model/window_record.h"
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_after_strokes.h"
@@ -9,6 +10,17 @@
 #include "vr/modes/common/vr_touch.h"
 
 namespace vr_mode {
+
+namespace {
+
+constexpr char Undo_Held[] = "Undo: the headset's last strokes are still being applied; undo again in a moment";
+
+// The desktop's undo and redo (Ctrl+Z, the menu, "undo:") while the edit
+// worker has strokes of the headset still to brush: refused, not applied
+// to the stroke before (the headset's own undo waits for them).
+const char* Strokes_Hold() { return vr_scene::Strokes_Settled() ? nullptr : Undo_Held; }
+
+}  // namespace
 
 void Start_Workers(mode_frame::Workers& request, mode_frame::Workers::Body edit, mode_frame::Workers::Body refresh) {
   static const char* const names[] = {"Edit_Thread_Edit", "Edit_Thread_Refresh"};
@@ -22,6 +34,7 @@ void Start_Workers(mode_frame::Workers& request, mode_frame::Workers::Body edit,
     started[count++] = names[i];
   }
   (void)request.Start(started, bodies, count);
+  Undo_Hold_Install(&Strokes_Hold);
 }
 
 Dispatch_Word Stop_Workers(mode_frame::Workers& request, std::uint32_t (*take_pending)()) {
@@ -30,6 +43,7 @@ Dispatch_Word Stop_Workers(mode_frame::Workers& request, std::uint32_t (*take_pe
   vr_touch::Touch_End_Stroke();
   VR_Page_Workers_Join();
   request.Stop();
+  Undo_Hold_Install(nullptr);
   Dispatch_Word left{};
   if (vr_scene::After_Strokes_Run() > 0 && take_pending != nullptr) left = Dispatch_Word(take_pending());
   vr_scene::After_Strokes_Clear();

@@ -18,7 +18,9 @@ namespace vr_mode {
 // NULL body is left out (the word runs either way, so the bits the frame
 // raises wait for it); a worker that cannot start is reported as "Unable to
 // start Edit_Thread_Edit" (or "Edit_Thread_Refresh") and the other still
-// runs.
+// runs. From then until Stop_Workers an undo or redo from the desktop is
+// refused while strokes of the headset are still to be brushed
+// (Undo_Hold_Install).
 void Start_Workers(mode_frame::Workers& request, mode_frame::Workers::Body edit, mode_frame::Workers::Body refresh);
 
 // [gui thread] The session closes or the mode unloads: the stroke the
