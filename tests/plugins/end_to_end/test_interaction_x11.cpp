@@ -122,12 +122,25 @@ class Interaction_X11 : public ::testing::Test {
   }
 
   // Waits until the inner window shows `target` again, saved as `name`.
+  // Where the tree's lines and the frames' borders meet (three pixels
+  // between two frames of a row) the colour is that of whichever a partial
+  // redraw drew last, which the load's redraws make differ from run to
+  // run: up to Meeting_Pixels such pixels may differ, while a view scrolled
+  // or a slice changed differs in thousands.
   bool Back_To(const Picture& target, const char* name) {
     Picture p;
-    const bool same = session_.Wait_Stable(inner_, [&](const Picture& q) { return q == target; }, 60, &p);
+    const bool same = session_.Wait_Stable(
+        inner_,
+        [&](const Picture& q) {
+          const int differ = q.Count_Differences(target);
+          return differ >= 0 && differ <= Meeting_Pixels;
+        },
+        60, &p);
     EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
+    if (!same) ADD_FAILURE() << name << ": " << p.Count_Differences(target) << " pixels differ";
     return same;
   }
+  static constexpr int Meeting_Pixels = 200;
 
   // Screen position of a point of the inner window.
   void Screen(int x, int y, int* sx, int* sy) {
