@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/gpu_volume_texts.h"
@@ -123,16 +125,14 @@ int Saved_Set_Keep_State_Lines(const char* path) {
 
 bool Saved_Set_Names_Of(const Kest_Image* record, int siblings, Saved_Set_Names* out) {
   if (record == nullptr || out == nullptr || record->input == nullptr || record->input[0] == 0) return false;
-  out->base = record->input;
+  std::string base = record->input;
   if (siblings > 1) {
     char tail[48];
     std::snprintf(tail, sizeof tail, ".%03d.%03d", static_cast<int>(record->g1.series_num),
                   static_cast<int>(record->g1.acquisition_num));
-    out->base += tail;
+    base += tail;
   }
-  out->script = out->base + ".scp";
-  out->gli = out->base + ".gli";
-  out->tag = out->base + ".tag";
+  *out = Saved_Set_Names_At(std::move(base));
   return true;
 }
 
@@ -155,13 +155,17 @@ bool Saved_Set_Names_Of_Group(Vorlan_2D* group, Saved_Set_Names* out) {
   return Saved_Set_Names_Of(record, parent != nullptr ? parent->Child_Get_Nb() : 0, out);
 }
 
-Saved_Set_Names Saved_Set_Names_With(const Saved_Set_Names& names, const char* tail) {
+Saved_Set_Names Saved_Set_Names_At(std::string base) {
   Saved_Set_Names out;
-  out.base = names.base + "." + tail;
+  out.base = std::move(base);
   out.script = out.base + ".scp";
   out.gli = out.base + ".gli";
   out.tag = out.base + ".tag";
   return out;
+}
+
+Saved_Set_Names Saved_Set_Names_With(const Saved_Set_Names& names, const char* tail) {
+  return Saved_Set_Names_At(names.base + "." + tail);
 }
 
 std::string Saved_Set_Marker(const Saved_Set_Names& names) { return names.base + ".commit"; }

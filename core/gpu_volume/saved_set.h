@@ -68,6 +68,8 @@ Vorlan_2D_Frame* Saved_Set_First_Frame(Vorlan_2D* group);
 // has no frame or its record no file name (a record read from a stream).
 bool Saved_Set_Names_Of_Group(Vorlan_2D* group, Saved_Set_Names* out);
 
+// [any thread] The names of the set whose base is `base`.
+Saved_Set_Names Saved_Set_Names_At(std::string base);
 // [any thread] The names with ".<tail>" added to the base: the staging set
 // ("new") and the recovery copy the autosave writes ("autosave").
 Saved_Set_Names Saved_Set_Names_With(const Saved_Set_Names& names, const char* tail);

@@ -105,12 +105,7 @@ std::string User_Folder_For_Save() {
 // put back beside the images by hand.
 Saved_Set_Names Names_In(const std::string& folder, const Saved_Set_Names& names) {
   const std::size_t slash = names.base.rfind('/');
-  Saved_Set_Names out;
-  out.base = folder + (slash == std::string::npos ? names.base : names.base.substr(slash + 1));
-  out.script = out.base + ".scp";
-  out.gli = out.base + ".gli";
-  out.tag = out.base + ".tag";
-  return out;
+  return Saved_Set_Names_At(folder + (slash == std::string::npos ? names.base : names.base.substr(slash + 1)));
 }
 
 // The GPU volume as the device holds it now, copied into blocks of the crash

@@ -474,7 +474,9 @@ TEST_F(Cuda_Geom, AGroupMadeAgainBeforeTheGuiThreadMadeTheGeometryGetsIt) {
   ASSERT_TRUE(sink.contains(11, "the volume stays"));
   EXPECT_EQ(tag_nb, 1u) << "the GPU surface's file was never made";
   EXPECT_NE(cuda_geom, nullptr) << "the GPU surface is not drawn";
-  if (tag_nb == 1u) EXPECT_EQ(tag_pt[0]->Link_2D, group);
+  if (tag_nb == 1u) {
+    EXPECT_EQ(tag_pt[0]->Link_2D, group);
+  }
   delete gone;
   Win_Shutdown();
 }

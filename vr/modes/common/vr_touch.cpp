@@ -164,6 +164,24 @@ void Mark(vr_scene::Stroke_Mark::What what, std::uint8_t kind, const vr_scene::S
   (void)vr_scene::Stroke_Marks().Push(m);
 }
 
+// The stroke the trigger held ends: its end queued and its kind cleared
+// from the mode word (`edit_mode`, NULL while unbound) when it had begun.
+// True when it had.
+bool End_Stroke(State& st, std::uint16_t* edit_mode) {
+  const bool begun = st.stroke_begun != 0;
+  if (begun) {
+    vr_scene::Stroke_Mark end;
+    end.what = vr_scene::Stroke_Mark::What::End;
+    end.kind = st.paint_state;
+    (void)vr_scene::Stroke_Marks().Push(end);
+    if (edit_mode != nullptr) (void)Shared_Clear_Bits(edit_mode, std::uint16_t(0xFF00));
+  }
+  st.stroke_begun = 0;
+  st.stroke_gap = 0;
+  st.paint_state = 0;
+  return begun;
+}
+
 // Starts and ends strokes and queues the brush's place of every frame that
 // reads the trigger held, in order, for the edit worker. A stroke starts at
 // the first such place where the brush may brush (pressed before, it
@@ -208,16 +226,7 @@ void Stroke(const Host& host, const Bound& b, State& st) {
     Mark(What::Gap, st.paint_state, here, pressure);
     st.stroke_gap = 1;
   }
-  if (released) {
-    if (st.stroke_begun != 0) {
-      Mark(What::End, st.paint_state, here, pressure);
-      (void)Shared_Clear_Bits(b.edit_mode, std::uint16_t(0xFF00));
-      bits |= vr_request::Stroke_End;
-    }
-    st.stroke_begun = 0;
-    st.stroke_gap = 0;
-    st.paint_state = 0;
-  }
+  if (released && End_Stroke(st, b.edit_mode)) bits |= vr_request::Stroke_End;
   Shared_Store(b.edit_pressure, st.paint_state != 0 ? std::max(st.value[Action_Paint], 0.1f) : 0.1f);
   // Wakes the edit worker: the marks are queued before it looks.
   if (bits != 0) host.request->Set(bits);
@@ -317,19 +326,7 @@ void Resample(const Host& host, const Bound& b, bool up) {
 
 }  // namespace
 
-void Touch_End_Stroke() {
-  State& st = detail::Mutable_State();
-  if (st.stroke_begun != 0) {
-    vr_scene::Stroke_Mark end;
-    end.what = vr_scene::Stroke_Mark::What::End;
-    end.kind = st.paint_state;
-    (void)vr_scene::Stroke_Marks().Push(end);
-    if (std::uint16_t* mode = cuda_vars::edit_mode.Get()) (void)Shared_Clear_Bits(mode, std::uint16_t(0xFF00));
-  }
-  st.stroke_begun = 0;
-  st.stroke_gap = 0;
-  st.paint_state = 0;
-}
+void Touch_End_Stroke() { (void)End_Stroke(detail::Mutable_State(), cuda_vars::edit_mode.Get()); }
 
 Matrix_4x4 VR_Hand_Matrix(const Headset_Pose& pose, float eye_height) {
   Matrix_4x4 m;

@@ -120,6 +120,4 @@ Vorlan_Window* First_Window() {
   return windows != nullptr ? Shared_Acquire(windows) : nullptr;
 }
 
-std::uint8_t Brush_Mode() { return std::uint8_t(cuda_vars::edit_mode.Load(0) & 0xFF); }
-
 }  // namespace vr_scene

@@ -65,10 +65,6 @@ int Brush_Left(Stroke_Path& path, Stroke_Steps& steps, std::chrono::milliseconds
 // placed in; NULL when there is none.
 Vorlan_Window* First_Window();
 
-// [any thread] The brush mode: the low byte of `$CUDA_EDIT_MODE`, 0 while
-// it is not bound.
-std::uint8_t Brush_Mode();
-
 // What the brushes of a box changed, for the stages of its refresh: the
 // brushes' own modes, not the mode set when the refresh comes.
 enum : std::uint8_t { Changed_Labels = 1, Changed_Grey = 2, Changed_Projection = 4 };
