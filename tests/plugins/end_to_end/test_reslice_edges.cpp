@@ -227,9 +227,8 @@ TEST_F(Reslice_Edges, EdgeLayersHoldTheOutermostSlicesAndTheLabelsFollow) {
     const auto says = [&](const std::string& text) { return text.find("frames share a place") != std::string::npos; };
     EXPECT_EQ(std::count_if(v.said.begin(), v.said.end(), says), s.left != 0 ? 1 : 0);
     if (s.left != 0) {
-      EXPECT_NE(std::find_if(v.said.begin(), v.said.end(),
-                             [&](const std::string& text) { return text.find(left) != std::string::npos; }),
-                v.said.end())
+      EXPECT_TRUE(std::any_of(v.said.begin(), v.said.end(),
+                              [&](const std::string& text) { return text.find(left) != std::string::npos; }))
           << left;
     }
     EXPECT_EQ(outside, 0);
