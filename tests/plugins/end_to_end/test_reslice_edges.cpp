@@ -24,7 +24,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,21 +103,6 @@ struct Saved_Volume {
   std::vector<std::string> said;  // what the program reported while it was open
 };
 
-std::size_t Said_Lines() {
-  std::lock_guard<std::mutex> lock(segment_road::Log().mutex);
-  return segment_road::Log().lines.size();
-}
-
-// The program's reports from line `from` of its log on.
-std::vector<std::string> Reports_Since(std::size_t from) {
-  std::lock_guard<std::mutex> lock(segment_road::Log().mutex);
-  std::vector<std::string> out;
-  const auto& lines = segment_road::Log().lines;
-  for (std::size_t i = from; i < lines.size(); ++i)
-    if (lines[i].first == Level_Report) out.push_back(lines[i].second);
-  return out;
-}
-
 // Opens `s` as the GPU volume, thresholds it at its level and saves it.
 void Open_Threshold_Save(const std::string& dir, const Edge_Series& s, Saved_Volume* out) {
   const std::string folder = dir + s.name;
@@ -126,9 +110,9 @@ void Open_Threshold_Save(const std::string& dir, const Edge_Series& s, Saved_Vol
   std::string why;
   if (!road.Install(&why)) GTEST_SKIP() << why;
   ASSERT_EQ(road.Start(), 1) << segment_road::Log_Tail();
-  const std::size_t from = Said_Lines();
+  const std::size_t from = segment_road::Said_Count();
   ASSERT_TRUE(road.Open(folder, &why)) << why << "\n" << segment_road::Log_Tail();
-  out->said = Reports_Since(from);
+  out->said = segment_road::Said_Since(from, Level_Report);
   ASSERT_EQ(road.Threshold(s.level), 1);
   ASSERT_EQ(road.Save(), 1) << segment_road::Log_Tail();
   Saved_Set_Names names;
