@@ -23,31 +23,52 @@ double Slice_Index(const Matrix_4x4& m, const Point_4D& p) {
 
 bool Reslice_Stack_Make(const std::vector<Stack_Frame>& frames, Reslice_Stack* out) {
   const std::size_t n = frames.size();
+  out->places.clear();
+  out->order.resize(n);
+  std::iota(out->order.begin(), out->order.end(), 0u);
+  out->read = std::uint32_t(n);
   if (n == 0) return false;
-  bool even = true;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (!std::isfinite(frames[k].place)) return false;
-    even = even && std::fabs(frames[k].place - double(k)) <= kSame;
-  }
-  std::vector<std::uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
+  for (const Stack_Frame& f : frames)
+    if (!std::isfinite(f.place)) return false;
+  std::vector<std::uint32_t> by_place(n);
+  std::iota(by_place.begin(), by_place.end(), 0u);
+  std::stable_sort(by_place.begin(), by_place.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return frames[a].place < frames[b].place; });
-  for (std::size_t i = 1; i < n; ++i)
-    if (frames[order[i]].place - frames[order[i - 1]].place <= kSame) return false;
+  // One frame a place: the first loaded of each run of frames that share
+  // it. The others (later time points, echoes, a file given again) would
+  // each take a layer of their own and push the slices above them up.
+  std::vector<std::uint32_t> read, left;
+  for (std::size_t i = 0; i < n;) {
+    std::size_t end = i + 1;
+    while (end < n && frames[by_place[end]].place - frames[by_place[i]].place <= kSame) ++end;
+    const auto run = by_place.begin() + std::ptrdiff_t(i);
+    const std::uint32_t first = *std::min_element(run, run + std::ptrdiff_t(end - i));
+    read.push_back(first);
+    for (std::size_t k = i; k < end; ++k)
+      if (by_place[k] != first) left.push_back(by_place[k]);
+    i = end;
+  }
+  std::sort(left.begin(), left.end());
+  bool even = true;
+  for (std::size_t i = 0; i < read.size(); ++i)
+    even = even && read[i] == i && std::fabs(frames[i].place - double(i)) <= kSame;
   // A slab that no thickness measures (or none at all) is one step.
   const auto slab = [&](std::uint32_t k) {
     const double t = frames[k].thickness;
     return std::isfinite(t) && t > kSame ? t : 1.0;
   };
-  const double low = slab(order.front()), high = slab(order.back());
+  const double low = slab(read.front()), high = slab(read.back());
   even = even && std::fabs(low - 1.0) <= kSame && std::fabs(high - 1.0) <= kSame;
+  out->read = std::uint32_t(read.size());
+  // Even: the frames read are the first ones loaded, and stay where they are.
   if (even) return false;
-  out->order = std::move(order);
-  out->places.resize(n + 2);
-  for (std::size_t i = 0; i < n; ++i) out->places[i + 1] = float(frames[out->order[i]].place);
+  const std::size_t m = read.size();
+  out->order = std::move(read);
+  out->order.insert(out->order.end(), left.begin(), left.end());
+  out->places.resize(m + 2);
+  for (std::size_t i = 0; i < m; ++i) out->places[i + 1] = float(frames[out->order[i]].place);
   out->places[0] = float(frames[out->order.front()].place - low);
-  out->places[n + 1] = float(frames[out->order.back()].place + high);
+  out->places[m + 1] = float(frames[out->order[m - 1]].place + high);
   return true;
 }
 

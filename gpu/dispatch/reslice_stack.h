@@ -3,6 +3,8 @@
 // k; a stack whose frames lie elsewhere (a first gap of its own, a slice
 // moved by "read: offset", a slice spacing in the header that the
 // positions do not keep) is read through a table of the frames' own places.
+// Frames that share a place (time points, echoes, a file given twice) give
+// the volume one layer there: the first of them in the group's order.
 #pragma once
 
 #include <cstdint>
@@ -22,21 +24,28 @@ struct Stack_Frame {
 
 // The table the reslice kernels read, and the order of the frames in it.
 struct Reslice_Stack {
-  // Ascending, two more than the frames: one slab of the lowest frame below
-  // its centre, the frames' centres, one slab of the highest frame above
-  // its centre. Between two centres a sample blends the two frames; beyond
-  // the end centres it takes the end frame, out to one slab.
+  // Ascending, two more than the frames read: one slab of the lowest frame
+  // below its centre, the frames' centres, one slab of the highest frame
+  // above its centre. Between two centres a sample blends the two frames;
+  // beyond the end centres it takes the end frame, out to one slab. Empty
+  // where the matrix alone places the frames read.
   std::vector<float> places;
-  // The loaded frame at each centre of `places` (lowest first).
+  // Every loaded frame: the frames read, by place (lowest first), then
+  // those left out, in their loaded order.
   std::vector<std::uint32_t> order;
+  // The frames the volume is made of, the first ones of `order`: at each
+  // place the first frame loaded there.
+  std::uint32_t read = 0;
 };
 
-// From the frames' places in their loaded order. False when the matrix
-// alone places them (frame k at step k and the end slabs one step thick,
-// each within a thousandth of a step: today's volume, voxel for voxel), when
-// two frames share a place (frames of several time points, of which the
-// matrix reads the first as the volume), or when a place is not a number;
-// else true with the table.
+// From the frames' places in their loaded order: `read` and `order` always
+// (every frame read, in its loaded order, when a place is not a number, as
+// the matrix reads them), and true with `places` unless the matrix alone
+// places the frames read (frame k at step k and the end slabs one step
+// thick, each within a thousandth of a step: the volume the matrix gives,
+// voxel for voxel, also where the frames after them repeat their places, as
+// the time points after the first one do). Frames within a thousandth of a
+// step of the lowest of their run share its place.
 bool Reslice_Stack_Make(const std::vector<Stack_Frame>& frames, Reslice_Stack* out);
 
 // The places of `frames` along the slice axis of `to_index` (patient

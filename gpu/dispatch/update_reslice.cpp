@@ -274,6 +274,28 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
   gpu_hold.Pause("Cuda_Update_Reslice (range)");
   if (first == nullptr || first->Image == nullptr) return 0.0f;
 
+  const Kest_Image* rec = first->Image;
+  const std::uint16_t kind = Record_Geometry_Kind(rec);
+  const std::uint32_t w = first->Res_X, h = first->Res_Y, frames = org_res[2];
+  // The first record's matrix puts frame k at its slice step k. Frames
+  // that lie elsewhere along its slice axis (an offset given to one, a first
+  // gap of its own, positions the header's spacing does not keep) are read
+  // at their own places, blended between the two around each sample. Where
+  // frames share a place, the first one there makes the layer and the
+  // others are left out: the volume of a series of several time points or
+  // echoes is that of its first one alone, sized and sampled by the frames
+  // read.
+  Reslice_Stack stack;
+  const bool measured = (kind & GEOMETRY_CURVED) == 0 && group_frames.size() == frames;
+  const bool uneven =
+      measured && Reslice_Stack_Make(Reslice_Stack_Measure(group_frames, rec->g1.matrix_inv), &stack);
+  const std::uint32_t read = measured ? stack.read : frames;
+  if (read < frames)
+    Error_Fct(hwnd, Level_Report,
+              "Cuda_Update_Reslice: %u of the %u frames share a place with a frame before them (a later time "
+              "point or echo, or a copy) and are left out of the volume: each place's layer is its first frame",
+              frames - read, frames);
+
   std::size_t free_mem = 0, total = 0;
   (void)cudaMemGetInfo(&free_mem, &total);
   const std::uint32_t* voxel_cuda = v_voxel_cuda.As<std::uint32_t>();
@@ -281,25 +303,15 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
   const std::uint64_t budget = Reslice_Budget(per_gb, total);
   const float e[3] = {bounds.hi[0] - bounds.lo[0], bounds.hi[1] - bounds.lo[1], bounds.hi[2] - bounds.lo[2]};
   Error_Fct(hwnd, Level_Trace, "range: %.2f %.2f %.2f", double(e[0]), double(e[1]), double(e[2]));
-  const std::uint32_t w = first->Res_X, h = first->Res_Y, frames = org_res[2];
   Reslice_Sizing size;
-  if (!Reslice_Size(e, w, h, frames, budget, &size)) {
+  if (!Reslice_Size(e, w, h, read, budget, &size)) {
     Error_Fct(hwnd, Level_Warning, "Cuda_Update_Reslice: the data set has no extent");
     return 0.0f;
   }
-  if (size.reduced) Warn_Reduced(budget, per_gb, total, w, h, frames, size);
+  if (size.reduced) Warn_Reduced(budget, per_gb, total, w, h, read, size);
   timer.Step("Cuda_Update_Reslice (resol)");
   gpu_hold.Pause("Cuda_Update_Reslice (resol)");
 
-  const Kest_Image* rec = first->Image;
-  const std::uint16_t kind = Record_Geometry_Kind(rec);
-  // The first record's matrix puts frame k at its slice step k. Frames
-  // that lie elsewhere along its slice axis (an offset given to one, a first
-  // gap of its own, positions the header's spacing does not keep) are read
-  // at their own places, blended between the two around each sample.
-  Reslice_Stack stack;
-  const bool uneven = (kind & GEOMETRY_CURVED) == 0 && group_frames.size() == frames &&
-                      Reslice_Stack_Make(Reslice_Stack_Measure(group_frames, rec->g1.matrix_inv), &stack);
   Reslice_Variant variant = Reslice_Variant::Cubic;
   if (kind & GEOMETRY_CURVED) {
     variant = Reslice_Variant::Spherical;
@@ -308,7 +320,7 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
              std::fabs(rec->g1.orient_v.y) < 0.999f) {
     variant = Reslice_Variant::Interpolate;
   }
-  if (uneven) Error_Fct(hwnd, Level_Trace, "Cuda_Update_Reslice: %u slices placed by their positions", frames);
+  if (uneven) Error_Fct(hwnd, Level_Trace, "Cuda_Update_Reslice: %u slices placed by their positions", read);
 
   Reslice_Args args{};
   const std::int32_t* clip = Array<std::int32_t>(v_clip);
@@ -336,8 +348,11 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
     args.org[a] = org_res[a];
     args.origin[a] = bounds.lo[a];
   }
+  // The slices the volume is made of come first in the data; the ones left
+  // out after them are never read.
+  args.org[2] = static_cast<std::uint16_t>(read);
   args.inc = size.inc;
-  args.n = Reslice_Samples(w, h, frames, size.res);
+  args.n = Reslice_Samples(w, h, read, size.res);
   args.count = static_cast<std::uint32_t>(std::uint64_t{size.res[0]} * size.res[1] * size.res[2]);
   args.data = *org_data;
   args.geometry = kind;

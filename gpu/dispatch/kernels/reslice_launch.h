@@ -11,7 +11,8 @@
 struct Reslice_Args {
   std::uint32_t count;        // voxels of the regular grid
   std::uint16_t car[3];       // regular grid resolution
-  std::uint16_t org[3];       // original data resolution
+  std::uint16_t org[3];       // original data resolution; along z the slices
+                              // read, the first ones of the data
   std::uint16_t n;            // samples per axis (Interpolate, Spherical)
   const std::int16_t* data;   // original grey levels, x fastest
   float* gli;                 // regular grey levels

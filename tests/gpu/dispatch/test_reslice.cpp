@@ -61,9 +61,10 @@ TEST(ResliceSize, Table) {
 
 // The table of the frames' places: none for a stack the matrix places
 // (frame k at step k, end slabs of one step, within a thousandth of a
-// step), for frames that share a place and for a place that is no number;
-// otherwise the places ascending between one slab below the lowest frame
-// and one above the highest, and the frame at each.
+// step) and for a place that is no number; otherwise the places ascending
+// between one slab below the lowest frame and one above the highest, and
+// the frame at each. Frames that share a place give it its first frame
+// loaded; the others follow the frames read, in their loaded order.
 TEST(ResliceStack, Table) {
   struct Case {
     const char* what;
@@ -71,29 +72,43 @@ TEST(ResliceStack, Table) {
     bool table;
     std::vector<float> places;
     std::vector<std::uint32_t> order;
+    std::uint32_t read;
   };
   const double nan = std::nan("");
   const Case cases[] = {
-      {"even", {{0, 1}, {1, 1}, {2, 1}}, false, {}, {}},
-      {"even within a thousandth of a step", {{0.0004, 1}, {0.9995, 1.0009}, {2, 1}}, false, {}, {}},
-      {"one frame", {{0, 1}}, false, {}, {}},
-      {"one frame, moved", {{2.5, 1}}, true, {1.5f, 2.5f, 3.5f}, {0}},
-      {"the first gap shorter", {{0.6, 1}, {1, 1}, {2, 1}}, true, {-0.4f, 0.6f, 1, 2, 3}, {0, 1, 2}},
-      {"the first frame past the second", {{1.5, 1}, {1, 1}, {2, 1}}, true, {0, 1, 1.5f, 2, 3}, {1, 0, 2}},
-      {"steps of half the header's", {{0, 2}, {0.5, 2}, {1, 2}}, true, {-2, 0, 0.5f, 1, 3}, {0, 1, 2}},
-      {"running down", {{0, 1}, {-1, 1}, {-2, 1}}, true, {-3, -2, -1, 0, 1}, {2, 1, 0}},
-      {"even places, a thicker last slab", {{0, 1}, {1, 1}, {2, 3}}, true, {-1, 0, 1, 2, 5}, {0, 1, 2}},
-      {"an unmeasured slab is one step", {{0, 0}, {1, 1}, {2.5, nan}}, true, {-1, 0, 1, 2.5f, 3.5f}, {0, 1, 2}},
-      {"two frames at one place (time points)", {{0, 1}, {1, 1}, {0, 1}, {1, 1}}, false, {}, {}},
-      {"a place that is no number", {{0, 1}, {nan, 1}, {2.5, 1}}, false, {}, {}},
+      {"even", {{0, 1}, {1, 1}, {2, 1}}, false, {}, {0, 1, 2}, 3},
+      {"even within a thousandth of a step", {{0.0004, 1}, {0.9995, 1.0009}, {2, 1}}, false, {}, {0, 1, 2}, 3},
+      {"one frame", {{0, 1}}, false, {}, {0}, 1},
+      {"one frame, moved", {{2.5, 1}}, true, {1.5f, 2.5f, 3.5f}, {0}, 1},
+      {"the first gap shorter", {{0.6, 1}, {1, 1}, {2, 1}}, true, {-0.4f, 0.6f, 1, 2, 3}, {0, 1, 2}, 3},
+      {"the first frame past the second", {{1.5, 1}, {1, 1}, {2, 1}}, true, {0, 1, 1.5f, 2, 3}, {1, 0, 2}, 3},
+      {"steps of half the header's", {{0, 2}, {0.5, 2}, {1, 2}}, true, {-2, 0, 0.5f, 1, 3}, {0, 1, 2}, 3},
+      {"running down", {{0, 1}, {-1, 1}, {-2, 1}}, true, {-3, -2, -1, 0, 1}, {2, 1, 0}, 3},
+      {"even places, a thicker last slab", {{0, 1}, {1, 1}, {2, 3}}, true, {-1, 0, 1, 2, 5}, {0, 1, 2}, 3},
+      {"an unmeasured slab is one step", {{0, 0}, {1, 1}, {2.5, nan}}, true, {-1, 0, 1, 2.5f, 3.5f}, {0, 1, 2}, 3},
+      {"a place that is no number", {{0, 1}, {nan, 1}, {2.5, 1}}, false, {}, {0, 1, 2}, 3},
+      {"two time points one after the other", {{0, 1}, {1, 1}, {0, 1}, {1, 1}}, false, {}, {0, 1, 2, 3}, 2},
+      {"two time points, the first gap shorter",
+       {{0.5, 1}, {1, 1}, {2, 1}, {0.5, 1}, {1, 1}, {2, 1}},
+       true,
+       {-0.5f, 0.5f, 1, 2, 3},
+       {0, 1, 2, 3, 4, 5},
+       3},
+      {"two echoes interleaved", {{0, 1}, {0, 1}, {1, 1}, {1, 1}, {2, 1}, {2, 1}}, true, {-1, 0, 1, 2, 3},
+       {0, 2, 4, 1, 3, 5}, 3},
+      {"a file given again", {{0, 1}, {1, 1}, {1, 1}, {2, 1}}, true, {-1, 0, 1, 2, 3}, {0, 1, 3, 2}, 3},
+      {"a place given again within a thousandth of a step", {{0, 1}, {1, 1}, {2, 1}, {1.0008, 1}, {3, 1}}, true,
+       {-1, 0, 1, 2, 3, 4}, {0, 1, 2, 4, 3}, 4},
+      {"running down, a place given again", {{0, 1}, {-1, 1}, {-1, 1}, {-2, 1}}, true, {-3, -2, -1, 0, 1},
+       {3, 1, 0, 2}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Reslice_Stack stack;
     ASSERT_EQ(Reslice_Stack_Make(c.frames, &stack), c.table);
-    if (!c.table) continue;
-    EXPECT_EQ(stack.places, c.places);
+    EXPECT_EQ(stack.read, c.read);
     EXPECT_EQ(stack.order, c.order);
+    EXPECT_EQ(stack.places, c.places);
   }
 }
 
@@ -800,11 +815,21 @@ TEST_F(Reslice, SmallBudgetCoarsensWithTheWarning) {
       << (sink.messages().empty() ? std::string() : sink.messages().back().text);
 }
 
-// A stack of one-slice records of one file, numbered in the order given,
-// as a series is read: slice k lies at place[k] along the normal (z) with a
-// slice step of `step` in its header, and holds base[k] + 3x + 5y, 12 x 4
-// pixels of 1 mm (so that the volume's voxels are 1 mm: the stack is never
-// the longest extent).
+// One image of a stack: a one-slice record at `place` along the normal,
+// holding base + 3x + 5y, with its image and time numbers (0: none), and
+// whether the volume is to be made of it (the first image at its place).
+struct Stack_Image {
+  double place;
+  int base;
+  int number, time;
+  bool read;
+};
+
+// A stack of one-slice records of one file, each with a slice step of
+// `step` in its header, 12 x 4 pixels of 1 mm (so that the volume's voxels
+// are 1 mm: the stack is never the longest extent), in the order the 2D
+// tree sorts them (by time number, then image number) as a series is read,
+// loaded in that order.
 class Places_World : public pipetest::Pipeline_World {
  public:
   static constexpr int kW = 12, kH = 4;
@@ -814,30 +839,57 @@ class Places_World : public pipetest::Pipeline_World {
     Dispatch_Word word = CUDA_UPDATE_RESLICE | CUDA_UPDATE_REGION;
     (void)Cuda_Stage_Get(Cuda_Stage::Reslice).main(&word);
   }
-  void Stack(const std::vector<double>& place, double step, const std::vector<int>& base) {
-    const int n = int(place.size());
+  void Stack(const std::vector<Stack_Image>& images, double step) {
+    const int n = int(images.size());
     auto** list = static_cast<Kest_Image**>(std::calloc(n + 1, sizeof(Kest_Image*)));
-    std::vector<std::int16_t> values;
     for (int k = 0; k < n; ++k) {
       Kest_Image* r = coretest::Make_Record(kW, kH);
-      r->g1.image_num = k + 1;
+      r->g1.image_num = images[k].number;
+      r->g1.temporal_pos = std::uint16_t(images[k].time);
       r->g1.dim.z = r->g1.thick.z = float(step);
       r->g1.matrix[2][2] = step;
-      r->g1.matrix[3][2] = place[k];
+      r->g1.matrix[3][2] = images[k].place;
       r->g1.matrix_inv = !r->g1.matrix;
-      r->g1.pos_d = float(place[k]);
+      r->g1.pos_d = float(images[k].place);
       list[k] = r;
-      for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) values.push_back(std::int16_t(base[k] + 3 * x + 5 * y));
     }
     file = new Vorlan_2D_File("/data/stack.dcm", list);
     files[0] = file;
     file_nb = 1;
     for (int k = 0; k < n; ++k) ASSERT_EQ(Class_Frame_Insert(group, file, 0, k, 0), 1);
+    ASSERT_EQ(group->Sort(0), 1);
+    std::vector<std::int16_t> values;
+    for (int i = 0; i < group->Child_Get_Nb(); ++i) {
+      const int base = images[std::size_t(static_cast<Vorlan_2D_Frame*>(group->Child_At(i))->Image_Index)].base;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) values.push_back(std::int16_t(base + 3 * x + 5 * y));
+    }
     org_res[0] = kW, org_res[1] = kH, org_res[2] = std::uint16_t(n);
     Gpu_World::Device_Array(&org_data, values);
   }
 };
+
+const std::vector<int> kBase = {120, 480, 260, 700, 40, 910};
+
+// Six images at `place`, numbered 1 to 6, each the only one at its place.
+std::vector<Stack_Image> One_Each(const std::vector<double>& place) {
+  std::vector<Stack_Image> out;
+  for (std::size_t k = 0; k < place.size(); ++k) out.push_back({place[k], kBase[k], int(k) + 1, 0, true});
+  return out;
+}
+
+// `copies` images at each of `place`: the first of them read, the others
+// with other values. `numbered(k, c)` gives copy c's image number at place
+// k, and `timed(c)` its time number.
+template <typename Number, typename Time>
+std::vector<Stack_Image> Copies(const std::vector<double>& place, int copies, Number numbered, Time timed) {
+  std::vector<Stack_Image> out;
+  for (int k = 0; k < int(place.size()); ++k)
+    for (int c = 0; c < copies; ++c)
+      out.push_back({place[std::size_t(k)], c == 0 ? kBase[std::size_t(k)] : 1100 + 400 * c + 90 * k,
+                     numbered(k, c), timed(c), c == 0});
+  return out;
+}
 
 // Each layer is made from the slices on either side of it at their own
 // places along the normal: a layer between two slices' centres blends the
@@ -847,47 +899,72 @@ class Places_World : public pipetest::Pipeline_World {
 // first gap of its own, a slice out of step inside) is found at its new
 // place, and no layer is left empty; a stack of even steps is read through
 // the first record's matrix alone, as it always was: a stack of cubes is
-// copied voxel for voxel.
+// copied voxel for voxel. Where images share a place (a second image at a
+// place, two echoes, two time points) the place's layers come from the
+// first image there in the tree's order, and the log says how many were
+// left out.
 TEST(ReslicePlaces, EveryLayerBlendsTheSlicesAroundItsPlace) {
   constexpr int kW = Places_World::kW, kH = Places_World::kH;
-  const std::vector<int> base = {120, 480, 260, 700, 40, 910};
-  const std::vector<double> even = {0, 1, 2, 3, 4, 5};
+  const std::vector<double> even = {0, 1, 2, 3, 4, 5}, first_gap = {0.5, 1, 2, 3, 4, 5};
+  // Image numbers: at each place one copy after the other, or each copy
+  // of the whole stack after the one before; time numbers from 1, or none.
+  const auto interleaved = [](int k, int c) { return 2 * k + 1 + c; };
+  const auto after = [](int k, int c) { return k + 1 + 6 * c; };
+  const auto no_time = [](int) { return 0; };
+  const auto time = [](int c) { return c + 1; };
+  std::vector<Stack_Image> repeated = One_Each(even);
+  repeated.insert(repeated.begin() + 3, {2, 3333, 4, 0, false});
+  for (std::size_t k = 4; k < repeated.size(); ++k) repeated[k].number = int(k) + 1;
   struct Row {
     const char* what;
-    std::vector<double> place;
+    std::vector<Stack_Image> images;
     double step;   // the header's slice step
-    float offset;  // "read: offset" on slice 0
+    float offset;  // "read: offset" on the first record
     bool cubic;    // copied voxel for voxel
     bool table;    // read at the slices' own places
   };
   const Row rows[] = {
-      {"an even stack of cubes", even, 1.0, 0.0f, true, false},
-      {"an even stack two steps apart", {0, 2, 4, 6, 8, 10}, 2.0, 0.0f, false, false},
-      {"the first gap shorter", {0.6, 1, 2, 3, 4, 5}, 1.0, 0.0f, false, true},
-      {"the first gap longer", {-1.5, 1, 2, 3, 4, 5}, 1.0, 0.0f, false, true},
-      {"one slice moved inside", {0, 1, 2, 3.4, 4, 5}, 1.0, 0.0f, false, true},
-      {"slices one step apart, two in the header", even, 2.0, 0.0f, false, true},
-      {"an offset on the first slice, outwards", even, 1.0, -2.5f, false, true},
-      {"an offset on the first slice, inwards past the second", even, 1.0, 1.5f, false, true},
-      {"the offset back to 0", even, 1.0, 0.0f, true, false},
+      {"an even stack of cubes", One_Each(even), 1.0, 0.0f, true, false},
+      {"an even stack two steps apart", One_Each({0, 2, 4, 6, 8, 10}), 2.0, 0.0f, false, false},
+      {"the first gap shorter", One_Each({0.6, 1, 2, 3, 4, 5}), 1.0, 0.0f, false, true},
+      {"the first gap longer", One_Each({-1.5, 1, 2, 3, 4, 5}), 1.0, 0.0f, false, true},
+      {"one slice moved inside", One_Each({0, 1, 2, 3.4, 4, 5}), 1.0, 0.0f, false, true},
+      {"slices one step apart, two in the header", One_Each(even), 2.0, 0.0f, false, true},
+      {"an offset on the first slice, outwards", One_Each(even), 1.0, -2.5f, false, true},
+      {"an offset on the first slice, inwards past the second", One_Each(even), 1.0, 1.5f, false, true},
+      {"the offset back to 0", One_Each(even), 1.0, 0.0f, true, false},
+      {"a second image at the third one's place", repeated, 1.0, 0.0f, false, true},
+      {"two echoes interleaved", Copies(even, 2, interleaved, no_time), 1.0, 0.0f, false, true},
+      {"two time points interleaved", Copies(even, 2, interleaved, time), 1.0, 0.0f, true, false},
+      {"two time points one after the other", Copies(even, 2, after, time), 1.0, 0.0f, true, false},
+      {"two time points, the first gap shorter", Copies(first_gap, 2, after, time), 1.0, 0.0f, false, true},
+      {"two time points two steps apart", Copies({0, 2, 4, 6, 8, 10}, 2, after, time), 2.0, 0.0f, false, false},
+      // More frames than the images have columns: the grid is that of the
+      // first time point's six, not of all of them.
+      {"three time points one after the other", Copies(even, 3, after, time), 1.0, 0.0f, true, false},
   };
   std::vector<float> cubes;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Places_World world;
     const gputest::Gpu_World& w = world.w;
-    ASSERT_NO_FATAL_FAILURE(world.Stack(row.place, row.step, base));
+    ASSERT_NO_FATAL_FAILURE(world.Stack(row.images, row.step));
     world.file->Record_Shift[0] = row.offset;
     testkit::Capture_Sink sink;
     Flag_Trace = 11;
     world.Run();
     Flag_Trace = 0;
     EXPECT_EQ(sink.contains(11, "slices placed by their positions"), row.table);
-    // The slices' places along z, and the volume's ends half a step beyond
-    // the outermost ones.
+    // The slices read: their places along z, and the volume's ends half a
+    // step beyond the outermost ones.
     std::vector<std::pair<double, double>> slices;  // place, base value
-    for (std::size_t k = 0; k < base.size(); ++k) slices.emplace_back(row.place[k] + (k == 0 ? row.offset : 0.0), base[k]);
+    for (std::size_t k = 0; k < row.images.size(); ++k)
+      if (row.images[k].read) slices.emplace_back(row.images[k].place + (k == 0 ? row.offset : 0.0), row.images[k].base);
     std::sort(slices.begin(), slices.end());
+    const std::size_t left = row.images.size() - slices.size();
+    EXPECT_EQ(sink.contains(4, std::to_string(left) + " of the " + std::to_string(row.images.size()) +
+                                   " frames share a place with a frame before them"),
+              left != 0);
     const double low = slices.front().first - row.step / 2, high = slices.back().first + row.step / 2;
     ASSERT_EQ(w.car_inc[0], 1.0f);
     ASSERT_EQ(std::vector<int>(w.car_res, w.car_res + 3),
@@ -908,10 +985,10 @@ TEST(ReslicePlaces, EveryLayerBlendsTheSlicesAroundItsPlace) {
       return slices.back().second;
     };
     // A voxel is the mean of n x n x n samples (more than one where the
-    // layers are fewer than the slices), each a thousandth of a pixel and of
-    // the header's slice step further up (so that a point on an edge falls
-    // on one side), the rows and columns beyond the last ones as those.
-    const unsigned n = Reslice_Samples(kW, kH, unsigned(base.size()), w.car_res);
+    // layers are fewer than the slices read), each a thousandth of a pixel
+    // and of the header's slice step further up (so that a point on an edge
+    // falls on one side), the rows and columns beyond the last ones as those.
+    const unsigned n = Reslice_Samples(kW, kH, unsigned(slices.size()), w.car_res);
     const auto sampled = [&](int x, int y, int z) {
       double sum = 0.0;
       for (unsigned kz = 0; kz < n; ++kz)
@@ -928,14 +1005,15 @@ TEST(ReslicePlaces, EveryLayerBlendsTheSlicesAroundItsPlace) {
       for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
           const std::size_t i = (std::size_t(z) * kH + y) * kW + x;
-          const double want = row.cubic ? double(base[z] + 3 * x + 5 * y) : sampled(x, y, z);
+          const double want = row.cubic ? slices[std::size_t(z)].second + 3 * x + 5 * y : sampled(x, y, z);
           const bool exact = !row.cubic || grey[i] == float(want);
           if ((tags[i] != 0 || !exact || std::fabs(grey[i] - want) > 1e-2) && ++wrong <= 3)
             ADD_FAILURE() << "voxel (" << x << ", " << y << ", " << z << "): tag " << int(tags[i]) << ", grey "
                           << grey[i] << " for " << want;
         }
     EXPECT_EQ(wrong, 0);
-    // Back to 0, the stack gives the very volume it gave before the offset.
+    // Back to 0, the stack gives the very volume it gave before the offset,
+    // and the first of two time points is that stack.
     if (row.cubic) {
       if (cubes.empty()) cubes = grey;
       EXPECT_TRUE(grey == cubes);

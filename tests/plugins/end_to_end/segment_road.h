@@ -94,6 +94,19 @@ inline int Count_Said(int level, const std::string& text) {
   for (const auto& [l, t] : Log().lines) n += l == level && t == text;
   return n;
 }
+// How many lines the log holds: a mark for Said_Since.
+inline std::size_t Said_Count() {
+  std::lock_guard<std::mutex> lock(Log().mutex);
+  return Log().lines.size();
+}
+// The lines of `level` from line `from` of the log on.
+inline std::vector<std::string> Said_Since(std::size_t from, int level) {
+  std::lock_guard<std::mutex> lock(Log().mutex);
+  std::vector<std::string> out;
+  for (std::size_t i = from; i < Log().lines.size(); ++i)
+    if (Log().lines[i].first == level) out.push_back(Log().lines[i].second);
+  return out;
+}
 inline std::string Log_Tail(std::size_t lines = 40) {
   std::lock_guard<std::mutex> lock(Log().mutex);
   std::string out;

@@ -8,10 +8,13 @@
 // and the first and last layers, beyond the outermost slices' centres,
 // are those slices; a series of cubic voxels is copied as it is, and the
 // same series with a first gap of its own is blended around each slice's
-// own place (not every slice a layer low with an empty top). The labels
-// mark no voxel outside, and the threshold takes the voxels the grey levels
-// put at or above it (in a one-slice series as many a layer as the slice
-// holds).
+// own place (not every slice a layer low with an empty top). Series with
+// more than one image at a place (a file given twice, two echoes, two time
+// points, with and without a first gap of their own) are the volume of the
+// first image at each place, and the log says how many were left out. The
+// labels mark no voxel outside, and the threshold takes the voxels the grey
+// levels put at or above it (in a one-slice series as many a layer as the
+// slice holds).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,7 +49,10 @@ struct Edge_Series {
   long long at_or_above = 0;  // the series' values at or above `level`
   int level = 0;
   double first = 0.0;  // slice 0 moved along z, mm
-  std::vector<std::int16_t> values;  // x fastest, rows from the top, slices in the file's order
+  int files = 0, left = 0;  // the series' files, those left out of the volume
+  // The slices the volume is made of: x fastest, rows from the top, slices
+  // from the lowest.
+  std::vector<std::int16_t> values;
   std::int16_t At(int x, int y, int s) const {
     return values[(std::size_t(s) * size[1] + std::size_t(y)) * size[0] + std::size_t(x)];
   }
@@ -67,7 +73,7 @@ std::vector<Edge_Series> Write_Edge_Series(const std::string& folder, bool* abse
     std::istringstream in(text);
     Edge_Series s;
     in >> s.name >> s.size[0] >> s.size[1] >> s.size[2] >> s.spacing[0] >> s.spacing[1] >> s.spacing[2] >>
-        s.at_or_above >> s.level >> s.first;
+        s.at_or_above >> s.level >> s.first >> s.files >> s.left;
     const std::string want = Reslice_Edges_Bytes(folder + s.name + "/" + s.name + ".want");
     s.values.resize(want.size() / 2);
     std::memcpy(s.values.data(), want.data(), s.values.size() * 2);
@@ -83,7 +89,7 @@ class Reslice_Edges : public ::testing::Test {
     bool absent = false;
     series_ = Write_Edge_Series(dir_.dir(), &absent);
     if (absent) GTEST_SKIP() << "pydicom, nibabel or their sample files are not installed";
-    ASSERT_EQ(series_.size(), 4u);
+    ASSERT_EQ(series_.size(), 8u);
   }
   testkit::Temp_Dir dir_;
   std::vector<Edge_Series> series_;
@@ -94,6 +100,7 @@ struct Saved_Volume {
   std::array<int, 3> res{};
   std::vector<float> grey;
   std::vector<std::uint8_t> labels;
+  std::vector<std::string> said;  // what the program reported while it was open
 };
 
 // Opens `s` as the GPU volume, thresholds it at its level and saves it.
@@ -103,7 +110,9 @@ void Open_Threshold_Save(const std::string& dir, const Edge_Series& s, Saved_Vol
   std::string why;
   if (!road.Install(&why)) GTEST_SKIP() << why;
   ASSERT_EQ(road.Start(), 1) << segment_road::Log_Tail();
+  const std::size_t from = segment_road::Said_Count();
   ASSERT_TRUE(road.Open(folder, &why)) << why << "\n" << segment_road::Log_Tail();
+  out->said = segment_road::Said_Since(from, Level_Report);
   ASSERT_EQ(road.Threshold(s.level), 1);
   ASSERT_EQ(road.Save(), 1) << segment_road::Log_Tail();
   Saved_Set_Names names;
@@ -195,6 +204,17 @@ TEST_F(Reslice_Edges, EdgeLayersHoldTheOutermostSlicesAndTheLabelsFollow) {
         }
     }
     EXPECT_EQ(wrong, 0) << "worst difference " << worst;
+    // The frames left out are said, once; a series of one image a place
+    // says nothing of the kind.
+    const std::string left = std::to_string(s.left) + " of the " + std::to_string(s.files) +
+                             " frames share a place with a frame before them";
+    const auto says = [&](const std::string& text) { return text.find("frames share a place") != std::string::npos; };
+    EXPECT_EQ(std::count_if(v.said.begin(), v.said.end(), says), s.left != 0 ? 1 : 0);
+    if (s.left != 0) {
+      EXPECT_TRUE(std::any_of(v.said.begin(), v.said.end(),
+                              [&](const std::string& text) { return text.find(left) != std::string::npos; }))
+          << left;
+    }
     EXPECT_EQ(outside, 0);
     EXPECT_EQ(mislabelled, 0);
     if (s.size[2] == 1) {
