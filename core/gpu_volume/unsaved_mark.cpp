@@ -5,22 +5,21 @@
 
 namespace {
 
-std::uint32_t* Word(std::uint32_t* flag) { return flag != nullptr ? flag : cuda_vars::Flag(); }
+// `bits` set in `flag` (NULL: the bound word) in one change.
+void Raise(std::uint32_t* flag, Cuda_Flag_Word bits) {
+  std::uint32_t* word = flag != nullptr ? flag : cuda_vars::Flag();
+  if (word != nullptr && bits != Cuda_Flag_Word{}) (void)Shared_Set_Bits(word, bits.bits);
+}
 
 }  // namespace
 
-void Cuda_Unsaved_Raise(Cuda_Flag_Word parts, std::uint32_t* flag) {
-  const Cuda_Flag_Word unsaved = parts & CUDA_FLAG_UNSAVED;
-  if (std::uint32_t* word = Word(flag); word != nullptr && unsaved != Cuda_Flag_Word{})
-    (void)Shared_Set_Bits(word, unsaved.bits);
-}
+void Cuda_Unsaved_Raise(Cuda_Flag_Word parts, std::uint32_t* flag) { Raise(flag, parts & CUDA_FLAG_UNSAVED); }
 
 void Cuda_Device_Edited(Cuda_Flag_Word parts, std::uint32_t* flag) {
   Cuda_Flag_Word bits = parts & CUDA_FLAG_UNSAVED;
   if (bits.Meets(CUDA_FLAG_UNSAVED_TAG)) bits |= CUDA_FLAG_HOST_TAG;
   if (bits.Meets(CUDA_FLAG_UNSAVED_GLI)) bits |= CUDA_FLAG_HOST_GLI;
-  if (std::uint32_t* word = Word(flag); word != nullptr && bits != Cuda_Flag_Word{})
-    (void)Shared_Set_Bits(word, bits.bits);
+  Raise(flag, bits);
 }
 
 Cuda_Flag_Word Cuda_Unsaved_Now() {

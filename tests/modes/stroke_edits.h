@@ -228,9 +228,11 @@ class Stroke_Edits : public ::testing::Test, public Surface_World {
     project::Stroke_End_2D();
   }
 
-  // Ctrl+Z as the Undo menu does it: the undo, then the pipeline's catch-up.
-  void Undo() {
-    const int changed = Undo_Undo_Command();
+  // Ctrl+Z (Ctrl+Y) as the Undo menu does it: the undo (redo), then the
+  // pipeline's catch-up.
+  void Undo() { Catch_Up(Undo_Undo_Command()); }
+  void Redo() { Catch_Up(Undo_Redo_Command()); }
+  void Catch_Up(int changed) {
     ASSERT_TRUE(changed == 1 || changed == 2) << changed;
     const Undo_Gpu_Dispatch_Fct catch_up = Undo_Gpu_Dispatch_Get();
     ASSERT_NE(catch_up, nullptr);

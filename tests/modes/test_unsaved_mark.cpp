@@ -36,13 +36,6 @@ class Unsaved_Edits : public modetest::Stroke_Edits {
     ASSERT_TRUE(project::Workers().Wait_Idle(60s));
   }
 
-  void Redo() {
-    const int changed = Undo_Redo_Command();
-    ASSERT_TRUE(changed == 1 || changed == 2) << changed;
-    const Undo_Gpu_Dispatch_Fct catch_up = Undo_Gpu_Dispatch_Get();
-    ASSERT_NE(catch_up, nullptr);
-    (void)catch_up(changed == 1 ? DISPATCH_UNDO_LABELS : DISPATCH_UNDO_GREY);
-  }
   void Fill_2D_Undone() {
     Fill_2D();
     Undo();

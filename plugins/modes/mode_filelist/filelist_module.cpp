@@ -171,20 +171,26 @@ struct Slice_State {
   bool closed;
 };
 
-void Close_Flag(const Slice_State& s) {
+// The slice's state word in its file; NULL when the file has none for it.
+std::uint8_t* State_Word(const Slice_State& s) {
   Vorlan_2D_File* file = s.file;
-  if (file == nullptr || file->Record_State == nullptr || s.slice < 0 || s.slice >= file->Record_Nb) return;
+  if (file == nullptr || file->Record_State == nullptr || s.slice < 0 || s.slice >= file->Record_Nb) return nullptr;
+  return &file->Record_State[s.slice];
+}
+
+void Close_Flag(const Slice_State& s) {
+  std::uint8_t* state = State_Word(s);
+  if (state == nullptr) return;
   if (s.closed)
-    file->Record_State[s.slice] |= RECORD_CLOSED;
+    *state |= RECORD_CLOSED;
   else
-    file->Record_State[s.slice] &= std::uint8_t(~RECORD_CLOSED);
+    *state &= std::uint8_t(~RECORD_CLOSED);
 }
 
 // Whether the slice's state is another than the one its file holds.
 bool Changes(const Slice_State& s) {
-  const Vorlan_2D_File* file = s.file;
-  if (file == nullptr || file->Record_State == nullptr || s.slice < 0 || s.slice >= file->Record_Nb) return false;
-  return ((file->Record_State[s.slice] & RECORD_CLOSED) != 0) != s.closed;
+  const std::uint8_t* state = State_Word(s);
+  return state != nullptr && ((*state & RECORD_CLOSED) != 0) != s.closed;
 }
 
 std::vector<Slice_State> File_Page_States() {

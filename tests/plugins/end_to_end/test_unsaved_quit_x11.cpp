@@ -92,14 +92,7 @@ class Unsaved_Quit_X11 : public x11_session::Demo_Test, public ::testing::WithPa
     const Picture before = Shown(w, "0_before_stroke", [](const Picture& p) { return p.Count_Other_Than(0) > 200; });
     int sx = -1, sy = -1;
     if (n == 1) {
-      long best = -1;
-      for (int j = 0; j < before.height; ++j)
-        for (int i = 0; i < before.width; ++i) {
-          if (!Surface_Colour(before.At(i, j))) continue;
-          const long d = long(i - width / 2) * (i - width / 2) + long(j - height / 2) * (j - height / 2);
-          if (best < 0 || d < best) best = d, sx = x + i, sy = y + j;
-        }
-      ASSERT_GE(best, 0) << "no surface in the 3D window";
+      ASSERT_TRUE(Surface_Point(before, x, y, &sx, &sy)) << "no surface in the 3D window";
     } else {
       int lo[2] = {before.width, before.height}, hi[2] = {-1, -1};
       for (int j = 0; j < before.height; ++j)
