@@ -12,8 +12,8 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
-#include "core/gpu_volume/unsaved_mark.h"
 #include "core/gpu_volume/undo_voxel.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/shared_word.h"
 #include "core/model/window_record.h"
 #include "gpu/access/access_hold.h"
