@@ -15,6 +15,7 @@
 #include "core/gpu_volume/gpu_volume_texts.h"
 #include "core/gpu_volume/kernels/volume_launch.h"
 #include "core/gpu_volume/time_slice.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/broadcast.h"
 #include "core/model/undo_pixel.h"
 #include "core/model/undo_ring.h"
@@ -459,6 +460,10 @@ int Voxel_Unit<K>::UndoRedo(std::uint8_t undo, void* payload) {
                            });
       Check(cudaFree(records), "cudaFree[mom_undo]", __LINE__);
       Cuda_Slice_Trace_Total(K::UndoRedo, t0);
+      // The volume is the stroke's before or after again, not the set saved
+      // since: work to save as the stroke was. The box's host copy follows
+      // below, so only the mark is raised.
+      Cuda_Unsaved_Raise(K::Labels ? CUDA_FLAG_UNSAVED_TAG : CUDA_FLAG_UNSAVED_GLI);
     }
   }
   // Only the box's voxels changed: its rows go to the host copy. The work

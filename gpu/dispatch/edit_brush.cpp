@@ -13,6 +13,7 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/gpu_volume/undo_voxel.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/shared_word.h"
 #include "core/model/window_record.h"
 #include "gpu/access/access_hold.h"
@@ -390,24 +391,23 @@ int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
     a.car_sav = sav != nullptr ? *sav : nullptr;
     Chunk_Launch_Fct launch = nullptr;
     const char* sync = nullptr;
-    Cuda_Flag_Word bits;
+    Cuda_Flag_Word part;
     if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) {
       a.direction = direction;
       a.mark = brush == EDIT_MODE_REMOVE ? CUDA_TAG_DELETE : CUDA_TAG_FILL;
-      launch = Edit_TAG_Launch, sync = "cudaDeviceSynchronize[Edit_TAG]", bits = CUDA_FLAG_HOST_TAG | CUDA_FLAG_UNSAVED_TAG;
+      launch = Edit_TAG_Launch, sync = "cudaDeviceSynchronize[Edit_TAG]", part = CUDA_FLAG_UNSAVED_TAG;
     } else if ((brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) && a.car_gli != nullptr) {
       if (direction > 0) {
         a.direction = brush == EDIT_MODE_GREY_DOWN ? -1 : 1;
-        launch = Edit_Grey_Launch, sync = "cudaDeviceSynchronize[Edit_Grey]", bits = CUDA_FLAG_HOST_GLI | CUDA_FLAG_UNSAVED_GLI;
+        launch = Edit_Grey_Launch, sync = "cudaDeviceSynchronize[Edit_Grey]", part = CUDA_FLAG_UNSAVED_GLI;
       } else if (a.car_sav != nullptr) {
-        launch = Edit_Restore_Launch, sync = "cudaDeviceSynchronize[Edit_Restore]",
-        bits = CUDA_FLAG_HOST_GLI | CUDA_FLAG_UNSAVED_GLI;
+        launch = Edit_Restore_Launch, sync = "cudaDeviceSynchronize[Edit_Restore]", part = CUDA_FLAG_UNSAVED_GLI;
       }
     }
     if (launch != nullptr) {
       Declare_Box(box, launch == Edit_TAG_Launch);
       (void)Cuda_Launch_Chunked(Step(&exp_sculpt, launch, &a, sync, "Cuda_Edit_Sculpt (mark)", __LINE__), int(a.count));
-      if (flag != nullptr) Shared_Set_Bits(flag, bits);
+      if (flag != nullptr) Cuda_Device_Edited(part, flag);
     }
   }
   return 1;

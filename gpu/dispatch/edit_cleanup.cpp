@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -39,6 +40,8 @@ void Clear_Marks(const char* step, signed char* exponent, Chunk_Launch_Fct launc
   a.rx = res[0], a.ry = res[1], a.rz = res[2];
   a.tag = tag;
   Stage_Sliced(exponent, launch, &a, sync, step, a.count);
+  // The marks a reset clears were saved with the labels.
+  if (std::uint32_t* flag = vol.flag) Cuda_Device_Edited(CUDA_FLAG_UNSAVED_TAG, flag);
   timer.Single(step);
 }
 

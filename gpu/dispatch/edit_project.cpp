@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/model/window_record.h"
@@ -187,8 +188,7 @@ int Projection_Edit(int mode, const Projection_Bundle& bundle) {
   }
   // The host copy is due, as after the sculpt brush: the slice frames read
   // it, and a 2D stroke's paint merge sends its mark bits back.
-  if (std::uint32_t* flag = cuda_vars::Read(gpu_hold).flag)
-    Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG);
+  if (std::uint32_t* flag = cuda_vars::Read(gpu_hold).flag) Cuda_Device_Edited(CUDA_FLAG_UNSAVED_TAG, flag);
   return 1;
 }
 
@@ -199,7 +199,8 @@ int Projection_Cuda_Reset() {
   if (a.count != 0) {
     Run(&exp_whole, Project_Clear_Launch, &a, "cudaDeviceSynchronize[Projection_Step_0]", "Projection_Cuda_Reset",
         a.count);
-    if (std::uint32_t* flag = cuda_vars::Read(gpu_hold).flag) Shared_Set_Bits(flag, CUDA_FLAG_HOST_TAG);
+    // The marks the clear took away were saved with the labels.
+    if (std::uint32_t* flag = cuda_vars::Read(gpu_hold).flag) Cuda_Device_Edited(CUDA_FLAG_UNSAVED_TAG, flag);
   }
   gpu_hold.Release();
   return a.count != 0 ? 1 : 0;

@@ -8,6 +8,7 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/model_variables.h"
 #include "gpu/access/access_hold.h"
 #include "gpu/access/cuda_fatal.h"
@@ -328,6 +329,9 @@ int Rotate_Held(const Access_Cuda_Hold& hold, const float flt[16], const float i
   }
   if (std::uint16_t* roi_max = cuda_vars::roi_max.Value())
     for (int a = 0; a < 3; ++a) roi_max[a] = done.n[a];
+  // Both volumes are new: a save writes the turned volume, and their host
+  // copies (of the old grid) are due.
+  if (vol.flag != nullptr) Cuda_Device_Edited(CUDA_FLAG_UNSAVED, vol.flag);
   Renew_Saved_Grey();
   Error_Fct(hwnd, Level_Report,
             "Rotation: to    " STYLE_BLUE "%d" STYLE_BLACK "x" STYLE_BLUE "%d" STYLE_BLACK "x" STYLE_BLUE "%d" STYLE_BLACK

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -106,7 +107,7 @@ float Cuda_Update_Cleanup_Del(Dispatch_Word* /*word*/) {
   Stage_Free(&flags[0], "cudaFree[cuda_wrk_flag]");
   Stage_Free(&flags[1], "cudaFree[cuda_wrk_flag]");
   Stage_Free(&a.change, "cudaFree[Cleanup_Change]");
-  if (std::uint32_t* flag = vol.flag) Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG);
+  if (std::uint32_t* flag = vol.flag) Cuda_Device_Edited(CUDA_FLAG_UNSAVED_TAG, flag);
   gpu_hold.Release();
   return timer.Total(kName);
 }

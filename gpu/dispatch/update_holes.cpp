@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -162,12 +163,11 @@ float Cuda_Update_Holes(Dispatch_Word* word) {
     *word = (*word | CUDA_UPDATE_FULL) & ~CUDA_UPDATE_REGION;
     const auto* radius = v_radius.As<std::uint8_t>();
     if (radius != nullptr && *radius != 0) Closing(gpu_hold, &a, *radius, &timer);
-    const bool filled = Fill(gpu_hold, &a, std::uint32_t(res[1]) * res[2], &timer);
-    if (std::uint32_t* flag = vol.flag; flag != nullptr && filled)
-      Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
+    (void)Fill(gpu_hold, &a, std::uint32_t(res[1]) * res[2], &timer);
   }
-  // The clear alone rewrote every label's hole bit: the host copy is due.
-  if (std::uint32_t* flag = vol.flag) Shared_Set_Bits(flag, CUDA_FLAG_HOST_TAG);
+  // The clear alone rewrote every label's hole bit (the marks of an earlier
+  // run, which the saved set holds, go with it): unsaved, host copy due.
+  if (std::uint32_t* flag = vol.flag) Cuda_Device_Edited(CUDA_FLAG_UNSAVED_TAG, flag);
   gpu_hold.Release();
   return timer.Total(kName);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -103,8 +104,9 @@ float Cuda_Update_Optimize(Dispatch_Word* /*word*/) {
     timer.Step("Cuda_Update_Optimize (retag)");
     Stage_Free(&optimize_buffer, "cudaFree[optimize_buffer]");
   }
-  // The clear alone rewrote every label's hollowing bit: the host copy is due.
-  if (std::uint32_t* flag = vol.flag) Shared_Set_Bits(flag, CUDA_FLAG_HOST_TAG);
+  // The clear alone rewrote every label's hollowing bit, which no load makes
+  // again (only the saved set gives it back): unsaved, host copy due.
+  if (std::uint32_t* flag = vol.flag) Cuda_Device_Edited(CUDA_FLAG_UNSAVED_TAG, flag);
   gpu_hold.Release();
   return timer.Total(kName);
 }

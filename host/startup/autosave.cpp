@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/critical_region.h"
 #include "core/model/model_variables.h"
 #include "core/services/script_engine.h"
@@ -18,7 +19,9 @@
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
 
-Autosave_Labels_Fct Main_Autosave_Labels_Changed = nullptr;
+int Main_Autosave_Unsaved_Volume() { return Cuda_Unsaved_Now() != Cuda_Flag_Word{} ? 1 : 0; }
+
+Autosave_Labels_Fct Main_Autosave_Labels_Changed = Main_Autosave_Unsaved_Volume;
 
 namespace {
 
@@ -71,8 +74,9 @@ unsigned Period() {
   return value ? *value : 0u;
 }
 
-// [gui thread] The state script and the look at the labels, both inside the
-// region that guards database changes. Answers whether labels changed.
+// [gui thread] The state script and the look at the unsaved work, both
+// inside the region that guards database changes. Answers whether there is
+// work to keep.
 bool Save_State() {
   Access_Guard lock("Main_TAG_Autosave");
   if (!lock) return false;

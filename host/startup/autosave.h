@@ -1,7 +1,7 @@
 // The autosave thread: every minute it checks $TAG_AUTOSAVE (minutes, low 16
 // bits); once that many minutes have passed it writes the state script to
-// the scratch folder as "autosave.scp", and when labels changed it saves
-// them with "write: tag 3".
+// the scratch folder as "autosave.scp", and when the volume holds unsaved
+// work it keeps it with "write: tag 3" (the recovery copy beside the set).
 //
 // The thread only keeps time. The state script, the look at the open files
 // and the "write: tag 3" line run on the GUI thread (carried there, the
@@ -17,10 +17,15 @@
 // pass at once.
 using Autosave_Wait_Fct = bool (*)(unsigned ms, const std::atomic<bool>& stop);
 
-// Non-zero when an image record of an open 2D file has its labels-changed
-// flag set; installed by the 2D database. NULL counts as "no change".
+// Non-zero when there is work for "write: tag 3" to keep. By default
+// Main_Autosave_Unsaved_Volume: the GPU volume's unsaved mark
+// (core/gpu_volume/unsaved_mark.h), which every edit of its labels or grey
+// levels raises, whatever road made it; that is what the write module saves.
+// Replaceable (tests); NULL counts as "no change".
 using Autosave_Labels_Fct = int (*)();
 extern Autosave_Labels_Fct Main_Autosave_Labels_Changed;
+// [any thread] 1 while the GPU volume is marked unsaved, else 0.
+int Main_Autosave_Unsaved_Volume();
 
 // [gui thread] Replaces the clock (NULL: the real one). Before the start.
 void Main_Autosave_Wait_Set(Autosave_Wait_Fct wait);

@@ -82,7 +82,7 @@ class Autosave_Test : public ::testing::Test {
   void TearDown() override {
     Main_Autosave_Stop();
     Main_Autosave_Wait_Set(nullptr);
-    Main_Autosave_Labels_Changed = nullptr;
+    Main_Autosave_Labels_Changed = Main_Autosave_Unsaved_Volume;
     Fct_Script_Dispatch_Save = nullptr;
     Fct_Script_Dispatch = nullptr;
     Kest_Scratch_Dir_Set("");

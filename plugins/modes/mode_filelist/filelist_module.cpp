@@ -4,8 +4,15 @@
 // the toolbox. Lines are marked for closing ("Close Selected", "Close
 // Unselected"); "Update DB" flags the marked slices closed in their files,
 // closes every file whose slices are all closed and rebuilds the 2D tree.
+// When that closes or opens again a slice of the GPU volume's series, the
+// write module's close question comes first ("write: tag 2": asked only
+// while the volume holds unsaved work); "Cancel" leaves every slice as it
+// was.
 #include <cstdint>
+#include <vector>
 
+#include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/group_frames.h"
 #include "core/model/broadcast.h"
 #include "core/model/change_words.h"
 #include "core/model/class_ids.h"
@@ -14,6 +21,7 @@
 #include "core/model/file_2d.h"
 #include "core/model/frame_2d.h"
 #include "core/services/file_dialogs.h"
+#include "core/services/script_engine.h"
 #include "core/services/help_pages.h"
 #include "gpu/dispatch/update_dispatch.h"
 #include "panels/toolbox/tool_db_class.h"
@@ -43,6 +51,8 @@ constexpr char Class_Source[] = "file_ctrl_class";
 constexpr char No_Object[] = "Invalid 2D class pointer in %s\nfile:%s line:%d";
 constexpr char Wrong_Magic[] = "Invalid 2D class structure in %s\nfile:%s line:%d";
 constexpr char Trace_Update[] = "Mode DB File: Ctrl_Update(flag:%016llx)";
+// The write module's question before the GPU volume's series changes.
+constexpr char Close_Question[] = "write: tag 2";
 
 constexpr int Database_2D = 2;
 constexpr std::uint16_t Selected = DB_SELECT_FULL;
@@ -154,23 +164,47 @@ void Mark(std::uint16_t state) {
   list.Draw();
 }
 
-void Close_Flag(Vorlan_2D_File* file, int slice, bool closed) {
-  if (file == nullptr || file->Record_State == nullptr || slice < 0 || slice >= file->Record_Nb) return;
-  if (closed)
-    file->Record_State[slice] |= RECORD_CLOSED;
-  else
-    file->Record_State[slice] &= std::uint8_t(~RECORD_CLOSED);
+// One slice's state as the marks of the page want it.
+struct Slice_State {
+  Vorlan_2D_File* file;
+  int slice;
+  bool closed;
+};
+
+// The slice's state word in its file; NULL when the file has none for it.
+std::uint8_t* State_Word(const Slice_State& s) {
+  Vorlan_2D_File* file = s.file;
+  if (file == nullptr || file->Record_State == nullptr || s.slice < 0 || s.slice >= file->Record_Nb) return nullptr;
+  return &file->Record_State[s.slice];
 }
 
-void File_Page_To_DB() {
+void Close_Flag(const Slice_State& s) {
+  std::uint8_t* state = State_Word(s);
+  if (state == nullptr) return;
+  if (s.closed)
+    *state |= RECORD_CLOSED;
+  else
+    *state &= std::uint8_t(~RECORD_CLOSED);
+}
+
+// Whether the slice's state is another than the one its file holds.
+bool Changes(const Slice_State& s) {
+  const std::uint8_t* state = State_Word(s);
+  return state != nullptr && ((*state & RECORD_CLOSED) != 0) != s.closed;
+}
+
+std::vector<Slice_State> File_Page_States() {
+  std::vector<Slice_State> states;
   for (int i = 0; i < file_list.list_nb; ++i) {
     const DB_List& line = file_list.list_pt[i];
     if (line.level != 2) continue;
-    Close_Flag(static_cast<Vorlan_2D_File*>(line.object), line.index, (line.select & Marked) != 0);
+    states.push_back({static_cast<Vorlan_2D_File*>(line.object), line.index, (line.select & Marked) != 0});
   }
+  return states;
 }
 
-void File_Class_To_DB() {
+std::vector<Slice_State> Class_Page_States() {
+  std::vector<Slice_State> states;
   for (int i = 0; i < class_list.list_nb; ++i) {
     const DB_List& line = class_list.list_pt[i];
     auto* object = static_cast<Vorlan_2D*>(line.object);
@@ -184,8 +218,22 @@ void File_Class_To_DB() {
     }
     if (object->Class_A_Get() != CLASS_2D_FRAME) continue;
     auto* frame = static_cast<Vorlan_2D_Frame*>(object);
-    Close_Flag(frame->File, frame->Image_Index, (line.select & Marked) != 0);
+    states.push_back({frame->File, frame->Image_Index, (line.select & Marked) != 0});
   }
+  return states;
+}
+
+// Whether the states close or open again a slice of a file the GPU
+// volume's series is read from: the tree built after them makes that
+// series of other frames, and the load stage reads its volume anew.
+bool Changes_The_Volume(const std::vector<Slice_State>& states) {
+  const std::vector<Group_Frame> frames = Group_Frames_Of(cuda_vars::Group());
+  for (const Slice_State& s : states) {
+    if (!Changes(s)) continue;
+    for (const Group_Frame& f : frames)
+      if (s.file != nullptr && f.file == s.file->UID_Get()) return true;
+  }
+  return false;
 }
 
 // Every file whose slices are all closed (one without slices too) is
@@ -206,12 +254,13 @@ void Close_Files() {
 }
 
 void Apply_Marks() {
+  const std::vector<Slice_State> states = current == 0 ? File_Page_States() : Class_Page_States();
+  // The volume's unsaved work is asked about first, as a quit asks; after
+  // "Cancel" (or a save that failed) nothing closes.
+  if (Changes_The_Volume(states) && Script_Read_Line(Close_Question) != 1) return;
   update_db.Light = 1;
   update_db.Adjust();
-  if (current == 0)
-    File_Page_To_DB();
-  else
-    File_Class_To_DB();
+  for (const Slice_State& s : states) Close_Flag(s);
   Close_Files();
   (void)Database_2D_Tree_Generate();
   update_db.Light = 0;

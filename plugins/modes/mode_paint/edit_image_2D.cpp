@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/broadcast.h"
 #include "core/model/class_ids.h"
 #include "core/model/data_buffer.h"
@@ -37,6 +39,9 @@ constexpr Dispatch_Word Upload_Grey =
     CUDA_UPDATE_REGION | CUDA_UPDATE_REDRAW | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
 
 std::uint8_t stroke_2d = 0;
+// A disc of the stroke under way wrote a value other than the one there: the
+// stroke is work to save once its upload reached the device.
+bool stroke_changed = false;
 
 // The label bits the paint merge takes from the host copy (fill, project,
 // delete): what a 2D label stroke owns.
@@ -90,7 +95,8 @@ bool Device_Copy(cuda_vars::Var<T*>& v, std::size_t n, std::vector<T>* out) {
   return true;
 }
 
-int Label_Upload() {
+// `changed`: the stroke wrote a new value somewhere (else nothing is marked unsaved).
+int Label_Upload(bool changed) {
   Vorlan_2D* group = Group();
   if (group == nullptr) return 0;
   if ((Value(cuda_vars::flag, std::uint32_t{0}) & CUDA_FLAG_SHARE_TAG) != 0) group = group->Parent_Get_Pt();
@@ -109,14 +115,15 @@ int Label_Upload() {
           Undo_Pixel_Record_TAG(&host[i], std::uint8_t(mom[i] & Cuda_Paint_Mask), std::uint8_t(host[i] & Cuda_Paint_Mask)) == 0)
         return 0;
   }
-  (void)Cuda_Loc_2_Car(CUDA_FLAG_PAINT);
+  if ((Cuda_Loc_2_Car(CUDA_FLAG_PAINT) & CUDA_FLAG_PAINT) != 0 && changed)
+    Cuda_Unsaved_Raise(CUDA_FLAG_UNSAVED_TAG);
   Workers().Pending_Add(Upload_Labels);
   // The slice frames of the other directions cross the stroke too.
   Workers().Request(Req_Labels | Req_Stroke_End);
   return 1;
 }
 
-int Grey_Upload() {
+int Grey_Upload(bool changed) {
   Vorlan_2D* group = Group();
   const std::size_t n = Count(group);
   auto* host = static_cast<float*>(Buffer(group, USER_CUDA_CAR_GLI, n * sizeof(float)));
@@ -130,7 +137,8 @@ int Grey_Upload() {
       if (Undo_Pixel_Record_GLI(32, &host[i], &mom[i], &host[i]) == 0) return 0;
     }
   }
-  (void)Cuda_Loc_2_Car(CUDA_FLAG_HOST_GLI);
+  if ((Cuda_Loc_2_Car(CUDA_FLAG_HOST_GLI) & CUDA_FLAG_HOST_GLI) != 0 && changed)
+    Cuda_Unsaved_Raise(CUDA_FLAG_UNSAVED_GLI);
   Workers().Pending_Add(Upload_Grey);
   // The refresh's threshold changes the labels in the stroke's box.
   Workers().Request(Req_Grey | Req_Stroke_End);
@@ -175,19 +183,21 @@ void Disc_2D(bool apply, Vorlan_2D_Frame* frame, int x, int y) {
         std::uint8_t n = t;
         if (brush == EDIT_MODE_REMOVE) n = apply ? std::uint8_t((t & 0xFB) | 0x10) : std::uint8_t(t & 0xEF);
         if (brush == EDIT_MODE_FILL) n = apply ? std::uint8_t((t & 0xEF) | 0x04) : std::uint8_t(t & 0xFB);
-        (void)frame->TAG_Set_Fct(frame, frame->Image, &p, n);
+        if (frame->TAG_Set_Fct(frame, frame->Image, &p, n) != 0 && n != t) stroke_changed = true;
       } else if (brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) {
         if (frame->GLI_Get_Fct == nullptr || frame->GLI_Set_Fct == nullptr) return;
+        const float was = frame->GLI_Get_Fct(frame, frame->Image, &p);
         float g;
         if (!apply) {
           g = frame->GLI_Get_Fct(frame, nullptr, &p);  // the grey level as loaded
         } else {
-          g = frame->GLI_Get_Fct(frame, frame->Image, &p) + (brush == EDIT_MODE_GREY_UP ? step : -step);
+          g = was + (brush == EDIT_MODE_GREY_UP ? step : -step);
           // The data's own range, as in 3D: CT values below 0 or above 4095 survive a stroke.
           if (g < grey_min) g = grey_min;
           if (g > grey_max) g = grey_max;
         }
-        (void)frame->GLI_Set_Fct(frame, frame->Image, &p, g);
+        // A NaN on either side counts as a change, as the undo record takes it.
+        if (frame->GLI_Set_Fct(frame, frame->Image, &p, g) != 0 && !(g == was)) stroke_changed = true;
       }
     }
   const Region_3D box(SPACE_PATIENT, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
@@ -224,10 +234,11 @@ int Brush_2D(Vorlan_Window* window, int flags, int x, int y) {
 int Release_2D() {
   if (stroke_2d == 0) return 1;
   stroke_2d = 0;
+  const bool changed = std::exchange(stroke_changed, false);
   const std::uint16_t brush = Brush();
   char size[32];
   if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) {
-    (void)Label_Upload();
+    (void)Label_Upload(changed);
     if (Undo_Test() == 0) return 0;
     Undo_Pixel_TAG* record = Undo_Pixel_Stop_TAG();
     if (record == nullptr) return 0;
@@ -240,7 +251,7 @@ int Release_2D() {
     return 1;
   }
   if (brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) {
-    (void)Grey_Upload();
+    (void)Grey_Upload(changed);
     if (Undo_Test() == 0) return 0;
     Undo_Pixel_GLI* record = Undo_Pixel_Stop_GLI();
     if (record == nullptr) return 0;

@@ -7,6 +7,7 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/broadcast.h"
 #include "core/model/data_buffer.h"
 #include "core/model/frame_2d.h"
@@ -99,8 +100,9 @@ int Disc_2D(Vorlan_2D_Frame* frame, int cx, int cy, bool set) {
     }
   if (painted == 0) return 0;
   // The host copy's marks go to the GPU volume (the paint merge takes bits
-  // 2 to 4 from the host), then the surfaces are rebuilt. No undo record.
-  (void)Cuda_Loc_2_Car(CUDA_FLAG_PAINT);
+  // 2 to 4 from the host), then the surfaces are rebuilt. No undo record;
+  // the marks are saved with the labels, as the 3D projection's are.
+  if ((Cuda_Loc_2_Car(CUDA_FLAG_PAINT) & CUDA_FLAG_PAINT) != 0) Cuda_Unsaved_Raise(CUDA_FLAG_UNSAVED_TAG);
   // The frame painted follows each disc; the others (the windows of the
   // other two directions) at the stroke's end.
   stroke_painted = true;

@@ -7,6 +7,7 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/gpu_volume/saved_set.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/broadcast.h"
 #include "core/model/change_words.h"
 #include "core/model/critical_region.h"
@@ -72,16 +73,17 @@ void Save_CUDA_Thread(Job job, const store_worker::Stop_Flag& stop) {
     return;
   }
   Error_Fct(hwnd, Level_Trace, store_texts::Trace_Thread);
+  // The unsaved mark is taken for the set the user keeps, before the volume
+  // is copied: an edit made from here on marks the volume again, and stays
+  // marked after this save. A save that fails gives the mark back.
+  const Cuda_Flag_Word taken = job.recovery ? Cuda_Flag_Word{} : Cuda_Unsaved_Take();
   // The device copy first, outside the region (the GPU lock comes before
   // it in the lock order).
   (void)Cuda_Car_2_Loc(0x30);
   const bool held = Fct_Update(UPDATE_DELAY, nullptr, nullptr, nullptr) == 1;
   std::string where;
   const char* why = stop ? store_texts::Why_Stopped : Write_Set(job, &where);
-  if (why == nullptr && !job.recovery) {
-    // The unsaved mark is cleared only for the set the user keeps.
-    if (std::uint32_t* flag = cuda_vars::Flag()) Shared_Clear_Bits(flag, CUDA_FLAG_UNSAVED);
-  }
+  if (why != nullptr) Cuda_Unsaved_Raise(taken);
   if (held) (void)Fct_Update(UPDATE_RELEASE, nullptr, nullptr, nullptr);
   Model_Wait_End(job.wait_ui);
   Lock_Focus(0);
@@ -116,8 +118,7 @@ int Start(int mode) {
     (void)Wait();
   }
   Worker.Join_Ended();
-  const std::uint32_t* flag = cuda_vars::Flag();
-  const bool unsaved = flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_UNSAVED) != 0;
+  const bool unsaved = Cuda_Unsaved_Now() != Cuda_Flag_Word{};
   if (!unsaved && mode != Mode_Now) return 1;
   Vorlan_2D* group = cuda_vars::Group();
   if (group == nullptr) {

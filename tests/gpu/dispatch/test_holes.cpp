@@ -198,8 +198,9 @@ TEST_F(Holes, ModeZeroOnlyClearsTheHoleBits) {
   const Labels got = Run(v);
   for (std::size_t i = 0; i < v.tag.size(); ++i) EXPECT_EQ(got.tag[i], v.tag[i] & 0xFD) << i;
   EXPECT_EQ(word, CUDA_UPDATE_HOLES | CUDA_UPDATE_REGION);
-  // Nothing filled to save, but the cleared bits make the host copy due.
-  EXPECT_EQ(w.flag, CUDA_FLAG_HOST_TAG);
+  // Nothing filled, but the cleared bits are work to save (the saved set
+  // gives them back, no load makes them again) and make the host copy due.
+  EXPECT_EQ(w.flag, CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG);
 }
 
 TEST_F(Holes, NothingToFillWithoutBackground) {

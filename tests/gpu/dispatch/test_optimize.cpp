@@ -146,8 +146,9 @@ TEST_F(Optimize, ModeZeroOnlyClearsTheOptimizeBits) {
   mode = 0;
   const Labels got = Run(v);
   for (std::size_t i = 0; i < v.tag.size(); ++i) EXPECT_EQ(got.tag[i], v.tag[i] & 0xDF) << i;
-  // The cleared bits make the host copy of the labels due.
-  EXPECT_EQ(w.flag, CUDA_FLAG_HOST_TAG);
+  // The cleared bits make the host copy of the labels due, and are work to
+  // save: no load makes them again.
+  EXPECT_EQ(w.flag, CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG);
 }
 
 TEST_F(Optimize, DeletedThresholdVoxelsAreNotHollowed) {

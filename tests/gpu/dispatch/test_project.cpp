@@ -151,7 +151,7 @@ TEST_F(Project_Steps, ClearAllTouchesTheMarkAlone) {
   ASSERT_EQ(Projection_Cuda_Reset(), 1);
   const std::vector<std::uint8_t> after = Labels();
   for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], before[i] & 0xF7) << i;
-  EXPECT_EQ(w.flag, CUDA_FLAG_HOST_TAG) << "the host copy is due";
+  EXPECT_EQ(w.flag, CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG) << "unsaved, and the host copy is due";
   // An empty volume: nothing to do.
   w.car_res[0] = 0;
   EXPECT_EQ(Projection_Cuda_Reset(), 0);

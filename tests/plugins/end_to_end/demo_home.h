@@ -247,4 +247,11 @@ inline void Save_Entry_Point(int space, int big, int entry, int x, int y, int wi
   *py = y + height - 1 - (first_entry - entry * big + big / 2);
 }
 
+// The screen point in the middle of "Quit", the bottom entry of the
+// drop-down's lowest group ("Others"), laid out as Save_Entry_Point says.
+inline void Quit_Entry_Point(int space, int big, int x, int y, int width, int height, int* px, int* py) {
+  *px = x + width / 2;
+  *py = y + height - 1 - (1 + space * 3 / 2 + big / 2);
+}
+
 }  // namespace x11_session

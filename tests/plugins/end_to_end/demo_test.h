@@ -302,6 +302,18 @@ class Demo_Test : public ::testing::Test {
     for (std::uint32_t c : p.pixels) n += Surface_Colour(c);
     return n;
   }
+  // The surface pixel of `p` nearest its middle, as a point of the screen
+  // (the picture's window at x, y); false when the picture shows no surface.
+  static bool Surface_Point(const Picture& p, int x, int y, int* sx, int* sy) {
+    long best = -1;
+    for (int j = 0; j < p.height; ++j)
+      for (int i = 0; i < p.width; ++i) {
+        if (!Surface_Colour(p.At(i, j))) continue;
+        const long d = long(i - p.width / 2) * (i - p.width / 2) + long(j - p.height / 2) * (j - p.height / 2);
+        if (best < 0 || d < best) best = d, *sx = x + i, *sy = y + j;
+      }
+    return best >= 0;
+  }
 
   testkit::Xvfb_Server xvfb_{"1280x1024x24"};
   testkit::Temp_Dir dir_;

@@ -31,6 +31,7 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/saved_set.h"
 #include "core/gpu_volume/undo_voxel.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/critical_region.h"
 #include "core/model/flag_words.h"
 #include "core/model/model_ui.h"
@@ -467,7 +468,10 @@ class Road {
         (void)Undo_Pixel_Record_TAG(&tag[i], std::uint8_t(mom[i] & paint), std::uint8_t(tag[i] & paint));
       }
     }
-    (void)Cuda_Loc_2_Car(grey ? std::uint16_t(0x10) : std::uint16_t(0x40));
+    // Once the upload reached the device the stroke is work to save, as the
+    // paint mode marks it.
+    const std::uint16_t part = grey ? std::uint16_t(0x10) : std::uint16_t(0x40);
+    if ((Cuda_Loc_2_Car(part) & part) != 0) Cuda_Unsaved_Raise(grey ? CUDA_FLAG_UNSAVED_GLI : CUDA_FLAG_UNSAVED_TAG);
     if (Region_3D* refresh = Var<Region_3D>(var_names::CUDA_REFRESH_CAR))
       *refresh = Region_3D(SPACE_PATIENT, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
     (void)Fct_Cuda_Dispatch(grey ? Paint_Grey_Refresh : Paint_Labels_Refresh);

@@ -40,19 +40,6 @@ class Restored_Edit_X11 : public x11_session::Demo_Test {
         60);
     return n;
   }
-
-  // The surface pixel of `p` nearest its middle, as a point of the screen
-  // (the picture's window at x, y); false when the picture shows no surface.
-  static bool Surface_Point(const Picture& p, int x, int y, int* sx, int* sy) {
-    long best = -1;
-    for (int j = 0; j < p.height; ++j)
-      for (int i = 0; i < p.width; ++i) {
-        if (!Surface_Colour(p.At(i, j))) continue;
-        const long d = long(i - p.width / 2) * (i - p.width / 2) + long(j - p.height / 2) * (j - p.height / 2);
-        if (best < 0 || d < best) best = d, *sx = x + i, *sy = y + j;
-      }
-    return best >= 0;
-  }
 };
 
 TEST_F(Restored_Edit_X11, TheSculptModeASavedSetOpensRemovesWhatALeftDragCovers) {

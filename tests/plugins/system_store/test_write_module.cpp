@@ -5,6 +5,7 @@
 // for a running save.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/critical_region.h"
 #include "core/model/data_buffer.h"
 #include "core/model/database_store.h"
@@ -274,6 +276,28 @@ TEST_F(Write_Module, QuitWaitsForARunningSave) {
   quit.join();
   EXPECT_TRUE(set_whole_at_quit);
   EXPECT_TRUE(ui_.asked.empty());  // the save it waited for left nothing unsaved
+}
+
+// An edit made while a save writes is not in the set it writes: the save
+// takes the mark before it copies the volume, so the edit's mark stays and
+// the next quit asks. The test holds the data, so the save waits between
+// its copy and its writing; the edit comes then.
+TEST_F(Write_Module, AnEditMadeWhileTheSaveWritesStaysMarked) {
+  {
+    Access_Guard region("test");
+    ASSERT_TRUE(region);
+    EXPECT_EQ(Line("write: tag"), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((Flag() & CUDA_FLAG_UNSAVED) != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    ASSERT_EQ(Flag() & CUDA_FLAG_UNSAVED, 0u) << "the save did not take the mark before it waited for the data";
+    Cuda_Unsaved_Raise(CUDA_FLAG_UNSAVED_TAG);  // as a stroke on the device raises it
+  }
+  Wait_For_Save();
+  EXPECT_EQ(Read_Back(base_), 7);
+  EXPECT_EQ(Flag() & CUDA_FLAG_UNSAVED, std::uint32_t(CUDA_FLAG_UNSAVED_TAG));
+  ASSERT_EQ(ui_.asked.size(), 1u) << "the quit after the save did not ask about the edit";
+  EXPECT_EQ(ui_.asked.front().Brief(), "Data not saved. / Save and Quit");
 }
 
 // A process that ends without the module's end (exit() from a library)

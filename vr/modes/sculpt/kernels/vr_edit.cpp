@@ -15,6 +15,7 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/model_variables.h"
 #include "core/model/pipeline_words.h"
 #include "core/model/shared_word.h"
@@ -427,8 +428,8 @@ Region_3D* Cuda_VR_Edit(const Matrix_4x4& tool, const cuda_vars::Edit_Brush& bru
   // The count is of what the surface shows (a label state seen, a grey
   // level across the threshold); the kernels wrote the volumes whatever it
   // is, so the save and the host copies learn of every edit that ran.
-  if (pass.labels) Set_Flag(w.flag, CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG);
-  if (pass.greys) Set_Flag(w.flag, CUDA_FLAG_UNSAVED_GLI | CUDA_FLAG_HOST_GLI);
+  if (w.flag != nullptr && pass.labels) Cuda_Device_Edited(CUDA_FLAG_UNSAVED_TAG, w.flag);
+  if (w.flag != nullptr && pass.greys) Cuda_Device_Edited(CUDA_FLAG_UNSAVED_GLI, w.flag);
   // A count that could not be summed is taken as a change: the caller then
   // refreshes the box rather than missing an edit.
   if (scanned == 0) total = 1;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/model_variables.h"
 #include "core/model/pipeline_words.h"
 #include "core/model/shared_word.h"
@@ -53,8 +54,9 @@ void Project_Whole(Chunk_Launch_Fct launch, void* args, std::uint32_t n, const c
   CUDA_FATAL_CHECK(cudaDeviceSynchronize(), Project_Sync);
 }
 
-void Project_Changed(std::uint32_t* flag, Cuda_Flag_Word bits) {
-  if (flag != nullptr) (void)Shared_Set_Bits(flag, bits);
+// A whole-volume step changed `part` of the volume on the device.
+void Project_Changed(std::uint32_t* flag, Cuda_Flag_Word part) {
+  if (flag != nullptr) Cuda_Device_Edited(part, flag);
 }
 
 }  // namespace
@@ -70,7 +72,7 @@ void Cuda_Project_Burn() {
   if (a.n == 0 || a.labels == nullptr || a.grey == nullptr || threshold == nullptr) return;
   a.threshold = *threshold;
   Project_Whole(VR_Project_Burn_Launch, &a, a.n, "Cuda_Project_Burn");
-  Project_Changed(v.flag, CUDA_FLAG_UNSAVED_GLI | CUDA_FLAG_HOST_GLI);
+  Project_Changed(v.flag, CUDA_FLAG_UNSAVED_GLI);
 }
 
 void Cuda_Car_TAG_Clear(std::uint8_t bits) {
@@ -83,5 +85,5 @@ void Cuda_Car_TAG_Clear(std::uint8_t bits) {
   a.clear_bits = bits;
   if (a.count == 0 || a.tags == nullptr) return;
   Project_Whole(Project_Clear_Launch, &a, a.count, "Cuda_Car_TAG_Clear");
-  Project_Changed(v.flag, CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG);
+  Project_Changed(v.flag, CUDA_FLAG_UNSAVED_TAG);
 }

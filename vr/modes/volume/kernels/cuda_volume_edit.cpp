@@ -8,6 +8,7 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/unsaved_mark.h"
 #include "core/model/model_variables.h"
 #include "core/model/pipeline_words.h"
 #include "core/model/shared_word.h"
@@ -226,11 +227,11 @@ Region_3D* Cuda_Volume_Edit(const Matrix_4x4* brush, const cuda_vars::Edit_Brush
   now = volume_edit::Read(step.hold);
   std::uint8_t* reject = v_reject.As<std::uint8_t>();
   if (pass.labels) {
-    volume_edit::Raise(now.flag, (CUDA_FLAG_UNSAVED_TAG | CUDA_FLAG_HOST_TAG).bits);
+    if (now.flag != nullptr) Cuda_Device_Edited(CUDA_FLAG_UNSAVED_TAG, now.flag);
     if (reject != nullptr) (void)Shared_Set_Bits(reject, VOXEL_REJECT_TAG);
   }
   if (pass.greys) {
-    volume_edit::Raise(now.flag, (CUDA_FLAG_UNSAVED_GLI | CUDA_FLAG_HOST_GLI).bits);
+    if (now.flag != nullptr) Cuda_Device_Edited(CUDA_FLAG_UNSAVED_GLI, now.flag);
     if (reject != nullptr) (void)Shared_Set_Bits(reject, VOXEL_REJECT_GLI);
   }
   Region_3D& result = Result();
