@@ -120,6 +120,18 @@ class Fatal_Error_X11 : public x11_session::Demo_Test {
     return {};
   }
 
+  // After a SIGTERM: the program ends by itself with the fatal exit code
+  // (its screen at the end kept), the device failure's reason logged and
+  // the crash save made with nobody asked.
+  void Ends_Unattended_After_The_Failure() {
+    const int status = session_.Wait_Exit(120);
+    (void)session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "screen_at_the_end.png");
+    ASSERT_NE(status, -1) << "the program waited for a person\n" << Log();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == Fatal_Exit_Code) << status << "\n" << Log();
+    EXPECT_TRUE(Logged("Sorry, but I can not recover from this: \"out of memory\"")) << Log();
+    EXPECT_TRUE(Logged("nobody can answer now")) << Log();
+  }
+
   // Every file of the series' folder but the images, by name: what a save
   // there wrote (a set, its staging, anything beside it).
   std::map<std::string, std::string> Series_Folder() {
@@ -223,12 +235,7 @@ TEST_F(Fatal_Error_X11, ASigtermWhileTheSavedSetIsOfferedKeepsTheSetAndSavesInTh
   const Window question = Restart_To_Saved_Set_Question("1_load_question");
   ASSERT_NE(question, Window{0});
   ASSERT_TRUE(session_.Signal(SIGTERM));
-  const int status = session_.Wait_Exit(120);
-  (void)session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "screen_at_the_end.png");
-  ASSERT_NE(status, -1) << "the program did not end\n" << Log();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == Fatal_Exit_Code) << status << "\n" << Log();
-  EXPECT_TRUE(Logged("Sorry, but I can not recover from this: \"out of memory\"")) << Log();
-  EXPECT_TRUE(Logged("nobody can answer now")) << Log();
+  ASSERT_NO_FATAL_FAILURE(Ends_Unattended_After_The_Failure());
   EXPECT_TRUE(Series_Folder() == set) << "the series folder changed\n" << Log();
   const std::string user_saves = dir_.dir() + "home/Kestrovane/crash_save/";
   EXPECT_TRUE(Logged(user_saves)) << "the log does not say where\n" << Log();
@@ -254,13 +261,8 @@ TEST_F(Fatal_Error_X11, ASigtermDuringABuildThatThenFailsEndsTheProgramWithNobod
   ASSERT_TRUE(session_.Signal(SIGTERM));
   ASSERT_TRUE(x11_session::Wait_For([&] { return Logged("SIGTERM received: quitting"); }, 60)) << Log();
   std::ofstream(go) << "go\n";
-  const int status = session_.Wait_Exit(120);
-  (void)session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "screen_at_the_end.png");
-  ASSERT_NE(status, -1) << "the program waited for a person\n" << Log();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == Fatal_Exit_Code) << status << "\n" << Log();
+  ASSERT_NO_FATAL_FAILURE(Ends_Unattended_After_The_Failure());
   EXPECT_TRUE(Logged("Threshold held: going on")) << Log();
-  EXPECT_TRUE(Logged("Sorry, but I can not recover from this: \"out of memory\"")) << Log();
-  EXPECT_TRUE(Logged("nobody can answer now")) << Log();
   EXPECT_FALSE(Saved_Bone_Labels().empty());
 }
 
