@@ -59,6 +59,9 @@ inline constexpr char Saving_Before_Crash_No_User_Folder[] =
     "Saving before crash: no folder for the save could be made in the user folder " STYLE_BLUE "%s";
 inline constexpr char Saving_Before_Crash_Nobody_Asked[] =
     "Saving before crash: nobody can answer now (the program was told to end); saving without asking";
+inline constexpr char Saving_Before_Crash_Set_Kept[] =
+    "Saving before crash: nobody could be asked whether to replace the saved set " STYLE_BLUE "%s" STYLE_BLACK
+    "; it is kept as it was";
 // The user folder's place for what could not be saved beside the images.
 inline constexpr char Crash_Save_Folder[] = "crash_save/";
 inline constexpr char Saving_Files[] = "Saving files " STYLE_BLUE "%s";

@@ -170,6 +170,12 @@ Saved_Set_Names Saved_Set_Names_With(const Saved_Set_Names& names, const char* t
 
 std::string Saved_Set_Marker(const Saved_Set_Names& names) { return names.base + ".commit"; }
 
+bool Saved_Set_On_Disk(const Saved_Set_Names& names) {
+  for (const auto file : Files)
+    if (Exists(names.*file)) return true;
+  return Exists(Saved_Set_Marker(names));
+}
+
 int Saved_Set_Settle(const Saved_Set_Names& names) {
   const std::string marker = Saved_Set_Marker(names);
   if (!Exists(marker)) return 1;
@@ -201,16 +207,23 @@ int Saved_Set_Write_Volumes(const Saved_Set_Names& names, int (*script)(const ch
   if (Saved_Set_Settle(names) != 1) return 0;
   Saved_Set_Remove_Leftovers(names);
   const Saved_Set_Names staged = Saved_Set_Names_With(names, Staging_Tail);
+  // A save that fails before its marker leaves nothing of its own beside
+  // the set (a full disk took the volumes after the script): its staged
+  // files are no set, and the next save or load would only remove them.
+  const auto failed = [&] {
+    Saved_Set_Remove_Leftovers(names);
+    return 0;
+  };
   if (script(staged.script.c_str()) != 1 || Saved_Set_Keep_State_Lines(staged.script.c_str()) != 1) {
     Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saved_Data_Set_The_State_Script, staged.script.c_str());
-    return 0;
+    return failed();
   }
   // Fewer than both volumes would pair the new script with an old volume.
   const int written = volumes(staged.base.c_str());
   if (written != 2) {
     if (written > 0)
       Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saved_Data_Set_Only_Of_The, written, names.base.c_str());
-    return 0;  // otherwise the writer reported why
+    return failed();  // otherwise the writer reported why
   }
 
   // Every staged file is complete: from here on the set is the new one.
@@ -218,12 +231,12 @@ int Saved_Set_Write_Volumes(const Saved_Set_Names& names, int (*script)(const ch
   Aside_File mark;
   if (!mark.Open(marker.c_str(), false)) {
     Report("cannot create", marker, errno);
-    return 0;
+    return failed();
   }
   std::fprintf(mark.Stream(), "%s\n%s\n%s\n", staged.script.c_str(), staged.gli.c_str(), staged.tag.c_str());
   if (!mark.Commit()) {
     Report("cannot create", marker, errno);
-    return 0;
+    return failed();
   }
   Sync_Folder(marker);
   return Saved_Set_Settle(names);

@@ -75,6 +75,9 @@ Saved_Set_Names Saved_Set_Names_At(std::string base);
 Saved_Set_Names Saved_Set_Names_With(const Saved_Set_Names& names, const char* tail);
 // The marker that says the staged files are complete: base + ".commit".
 std::string Saved_Set_Marker(const Saved_Set_Names& names);
+// [any thread] Whether anything of the set `names` is on disk: any of its
+// three files, or the marker of a replacement still to be finished.
+bool Saved_Set_On_Disk(const Saved_Set_Names& names);
 
 // [any thread, one save of these names at a time] Finishes a replacement
 // that was interrupted after its marker appeared. 1 when the set is whole
@@ -95,8 +98,9 @@ void Saved_Set_Remove_Leftovers(const Saved_Set_Names& names);
 // `volumes`, which writes "<staged base>.gli" and "<staged base>.tag" and
 // answers how many files it wrote. The set is replaced only when the script
 // was written and `volumes` answered 2. 1 when the new set is in place; 0
-// after a report, the set as it was before (or, when only the final renames
-// failed, finished by the next Saved_Set_Settle).
+// after a report, the set as it was before and none of this save's staged
+// files left (or, when only the final renames failed, finished by the next
+// Saved_Set_Settle).
 int Saved_Set_Write_Volumes(const Saved_Set_Names& names, int (*script)(const char* path),
                       const std::function<int(const char* staged_base)>& volumes);
 

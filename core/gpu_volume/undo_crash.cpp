@@ -1,12 +1,14 @@
 // The emergency save after a fatal GPU error.
 #include "core/gpu_volume/undo_crash.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -69,9 +71,47 @@ struct Crash_Outcome {
   bool saved = false;             // a set was written
   std::string base;               // the base it was written under
   bool beside = false;            // under names of its own beside the user's set
-  bool user_folder = false;       // in the user folder: the images' folder took nothing
+  bool user_folder = false;       // in the user folder: the images' folder took nothing, or nobody let it
   const char* shape = nullptr;    // why the set's own names were not taken
 };
+
+// How long the save, holding the GPU lock, waits for the region before it
+// gives the lock back, and how long it then lets the region's holder have
+// the device.
+constexpr auto Region_Try = std::chrono::milliseconds(10);
+constexpr auto Back_Off = std::chrono::milliseconds(2);
+
+// "Critical_Region" held by the save for its scope, when entered.
+struct Region_Held {
+  bool held = false;
+  Region_Held() = default;
+  Region_Held(const Region_Held&) = delete;
+  Region_Held& operator=(const Region_Held&) = delete;
+  ~Region_Held() {
+    if (held) (void)Access_End(Label);
+  }
+};
+
+// The GPU lock (in `gpu`, taken or not) and then "Critical_Region", both
+// held on return when they could be had within `wait_ms`. A thread may hold
+// the region while it waits for the GPU lock (the 2D pass, whose GPU frames
+// bring their host copies from the device), so the save never waits long
+// for the region with the GPU lock held: it tries, gives the lock back for
+// that thread to finish with, and tries again. Without both by then, the
+// region alone, waited for as every thread waits for it (the host copies
+// serve). Answers whether the region is held.
+bool Gpu_Then_Region(Access_Cuda_Hold& gpu, unsigned wait_ms) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
+  while (gpu.Held()) {
+    if (Access_Region().Enter_Within(Label, static_cast<unsigned>(Region_Try.count())) == 1) return true;
+    gpu.Release();
+    std::this_thread::sleep_for(Back_Off);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || !gpu.Retake_Within(static_cast<unsigned>(left))) break;
+  }
+  return Access_Init(Label) == 1;
+}
 
 // A folder of its own in the user folder for one save that the images'
 // folder did not take, named by the time of the save: an earlier save of a
@@ -142,14 +182,17 @@ bool From_Device(Vorlan_2D* group, const Access_Cuda_Hold& hold, Crash_Volume* o
 }
 
 // Writes the GPU group's volumes as the ordinary save does, under the set's
-// names when the load would take them back, else beside the set.
-Crash_Outcome Save(std::uint32_t* flag, Data_Write_Volume_Fn write) {
+// names when the load would take them back, else beside the set. Without a
+// person's leave (`asked`), nothing on disk is replaced: the user folder
+// takes what the set's names already hold.
+Crash_Outcome Save(std::uint32_t* flag, Data_Write_Volume_Fn write, bool asked) {
   Crash_Outcome outcome;
-  // The GPU lock before the region, as everywhere. Another thread may keep
+  // The GPU lock, then the region (Gpu_Then_Region). Another thread may keep
   // the device for ever (a second failing one): then the host copies serve.
   Access_Cuda_Hold gpu_hold(Label, Undo_Cuda_Crash_Device_Wait_Ms);
-  Access_Guard region(Label);
-  if (!region) return outcome;
+  Region_Held region;
+  region.held = Gpu_Then_Region(gpu_hold, Undo_Cuda_Crash_Device_Wait_Ms);
+  if (!region.held) return outcome;
   // Read again: the tree may have changed while the question was open.
   Vorlan_2D* group = cuda_vars::Group();
   if (group == nullptr) return outcome;
@@ -184,11 +227,16 @@ Crash_Outcome Save(std::uint32_t* flag, Data_Write_Volume_Fn write) {
     return (outcome.beside ? Saved_Set_Write_Unchecked(as, volume.volume, write, Script_Save_File)
                            : Saved_Set_Write(as, volume.volume, write, Script_Save_File)) == 1;
   };
-  outcome.saved = write_as(target);
+  // Replacing a set on disk needs a person's leave, which a program told to
+  // end cannot have: its set may be one a closed question never offered.
+  const bool keep = !asked && Saved_Set_On_Disk(target);
+  if (keep) Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saving_Before_Crash_Set_Kept, target.base.c_str());
+  outcome.saved = !keep && write_as(target);
   outcome.base = target.base;
   if (!outcome.saved) {
     // The images' folder took nothing (a read-only share or disc, a full
-    // one): the user's own folder keeps the data, and the user is told.
+    // one), or nobody let it: the user's own folder keeps the data, and the
+    // user is told.
     const std::string folder = User_Folder_For_Save();
     if (!folder.empty()) {
       const Saved_Set_Names moved = Names_In(folder, target);
@@ -268,11 +316,16 @@ void Undo_Cuda_Crash() {
   const char* text = changed ? Text_Changed : Text_Unchanged;
   int answer = 0;
   // A program told to end has nobody at its screen: it saves unasked, as
-  // when the question is closed.
-  if (Win_Nobody_Answers() == 1)
+  // when the question is closed, but replaces nothing on disk.
+  bool asked = false;
+  if (Win_Nobody_Answers() == 1) {
     Error_Fct(hwnd, Level_Report, gpu_volume_texts::Saving_Before_Crash_Nobody_Asked);
-  else
+  } else {
     answer = ask("WARNING!", "Saving before crash.", text, choices, 400, 150);
+    // A box closed because nobody can answer any more (a signal came
+    // while it was open) is no person's answer.
+    asked = answer == 0 || Win_Nobody_Answers() == 0;
+  }
   if (answer == 1) {
     Error_Fct(hwnd, Level_Report, gpu_volume_texts::Crashing_Without_Saving);
     Error_Fct(hwnd, Level_Report, gpu_volume_texts::Done);
@@ -293,7 +346,7 @@ void Undo_Cuda_Crash() {
       if (write == nullptr) {
         Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
       } else {
-        outcome = Save(flag, write);
+        outcome = Save(flag, write, asked);
       }
       if (Os_Library_Close(library) != 1) Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
     }

@@ -8,7 +8,9 @@
 // written beside the set, never over it, and the user is told where. When
 // the images' folder takes nothing (read-only, full), the set goes to a
 // folder of its own under the user folder (crash_save/<time>/, the same file
-// names), and the user is told where. A save that failed, went elsewhere or
+// names), and the user is told where. So does a save nobody could be asked
+// for (Win_Nobody_Answers) when a set is on disk under its names: replacing
+// it needs a person's leave. A save that failed, went elsewhere or
 // said anything at the warning or error level is told in one box before the
 // end: the text window, where its lines go, ends with the program.
 #pragma once
@@ -20,7 +22,9 @@
 // question on the GUI thread (through the pop-up layer; not asked, and the
 // data saved, when nobody can answer: Win_Nobody_Answers), then saves
 // inside "Critical_Region", having waited a bounded time for the GPU lock
-// to read the device's volumes. What the save says is kept back while it
+// to read the device's volumes (taken first; the region is entered with it
+// only when free at once, else the lock is given back to whoever holds the
+// region and both are tried again). What the save says is kept back while it
 // runs, then goes to the log (its errors as warnings when a box tells
 // them), and the box (Undo_Cuda_Crash_Tell) tells what went wrong and
 // where the data are, with no lock held; its text is also written to the

@@ -57,23 +57,28 @@ unsigned Core_Region::Timeout_Ms() const {
   return ms >= Os_Infinite ? Os_Infinite - 1 : unsigned(ms);
 }
 
-int Core_Region::Enter(const char* name) {
-  char holder[sizeof holder_];
+int Core_Region::Take(const char* name, unsigned timeout_ms) {
   Os_Mutex* mutex = mutex_.load(std::memory_order_acquire);
   int* depth = Hold_Slot(this, true);
   // A thread that holds the region already owns its mutex: an entry again
   // only counts, and the matching Leave only counts down. Every broadcast
   // of a read line enters again inside the read's own hold.
-  if (mutex != nullptr && depth != nullptr && (*depth > 0 || mutex->Lock(Timeout_Ms()) == 1)) {
-    ++*depth;
-    // Copied, not formatted: every region entry of every read line passes here.
-    const char* shown = Shown(name);
-    const std::size_t length = strnlen(shown, sizeof holder_ - 1);
-    std::lock_guard<std::mutex> lock(holder_mutex_);
-    std::memcpy(holder_, shown, length);
-    holder_[length] = '\0';
-    return 1;
-  }
+  if (mutex == nullptr || depth == nullptr || (*depth == 0 && mutex->Lock(timeout_ms) != 1)) return 0;
+  ++*depth;
+  // Copied, not formatted: every region entry of every read line passes here.
+  const char* shown = Shown(name);
+  const std::size_t length = strnlen(shown, sizeof holder_ - 1);
+  std::lock_guard<std::mutex> lock(holder_mutex_);
+  std::memcpy(holder_, shown, length);
+  holder_[length] = '\0';
+  return 1;
+}
+
+int Core_Region::Enter(const char* name) {
+  if (Take(name, Timeout_Ms()) == 1) return 1;
+  char holder[sizeof holder_];
+  Os_Mutex* mutex = mutex_.load(std::memory_order_acquire);
+  const int* depth = Hold_Slot(this, false);
   Holder(holder, sizeof holder);
   // A region that does not exist (or a thread holding too many regions)
   // cannot be waited for at all; anything else is a time-out.
@@ -81,6 +86,8 @@ int Core_Region::Enter(const char* name) {
   Error_Fct(hwnd, Level_Error, text, holder, Shown(name));
   return 0;
 }
+
+int Core_Region::Enter_Within(const char* name, unsigned within_ms) { return Take(name, within_ms); }
 
 int Core_Region::Leave(const char* name) {
   int* depth = Hold_Slot(this, false);

@@ -10,6 +10,15 @@
 //
 // Lock order, outermost first: undo mutex, GPU lock, "Critical_Region",
 // "Iterator_Critical_Region", per-object mutexes.
+//
+// One road waits the other way round: the 2D pass holds "Critical_Region"
+// while the GPU frames it draws bring their host copies from the device,
+// which they do under the GPU lock when first asked for (and so does any
+// reader of a GPU frame's voxels inside the region). So a thread that holds
+// the GPU lock never waits long for "Critical_Region": the pipeline's steps
+// leave the GPU lock before they enter the region, and a thread that needs
+// both at once (the crash save) enters the region only when it can at
+// once (Enter_Within), else gives the GPU lock back and tries again.
 #pragma once
 
 #include <atomic>
@@ -40,6 +49,11 @@ class Core_Region {
   // wait timed out or the region does not exist: reported at level 1 with
   // the holder's and the caller's names; nothing is held.
   [[nodiscard]] int Enter(const char* name);
+  // [any thread] Enters when the region can be had within `within_ms` (0:
+  // only when it is free now, or the caller holds it already). 0, nothing
+  // said and nothing held, otherwise: for a thread that must not wait long
+  // for the region (one holding the GPU lock: see the lock order above).
+  [[nodiscard]] int Enter_Within(const char* name, unsigned within_ms);
   // [any thread] Leaves once. 0, with a level-11 trace and nothing released,
   // when the calling thread does not hold the region.
   int Leave(const char* name);
@@ -53,6 +67,8 @@ class Core_Region {
 
  private:
   unsigned Timeout_Ms() const;
+  // Enters within `timeout_ms`; 0, nothing held and nothing said, when not.
+  int Take(const char* name, unsigned timeout_ms);
 
   Texts texts_;
   std::atomic<Os_Mutex*> mutex_{nullptr};   // NULL before Create and after Cleanup

@@ -43,6 +43,13 @@ class Access_Cuda_Hold {
     Access_Cuda_Data_Init(label_);
     held_ = true;
   }
+  // [owner] Retake() that waits at most `within_ms` milliseconds: Held()
+  // says whether the lock was taken (the fatal path, which may not wait
+  // for ever). True at once when held.
+  bool Retake_Within(unsigned within_ms) {
+    if (!held_) held_ = Access_Cuda_Data_Init_Within(label_, within_ms) == 1;
+    return held_;
+  }
   // [owner, holding] Lets other threads at the device for `ms` milliseconds
   // between two phases or time slices, under the phase's label, and takes
   // the lock back; no sleep when no thread waits for the lock.

@@ -34,8 +34,9 @@ void Module_Of(const char* file, char* out, std::size_t size) {
 
 // Once nobody can answer, the end may not wait for a person, nor for ever
 // for anything: a call carried to a thread that no longer takes it, a save
-// that hangs. The first failing thread keeps this watch until it ends the
-// program itself.
+// that hangs. The bound counts from the moment nobody could answer (the
+// signal), not from the failure or this watch's first look. The first
+// failing thread keeps this watch until it ends the program itself.
 void Bound_The_Unattended_End() {
   try {
     std::thread([] {
@@ -43,11 +44,11 @@ void Bound_The_Unattended_End() {
       bool unattended = false;
       Clock::time_point since{};
       for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const Cuda_Fatal_Nobody_Answers_Fct nobody = Cuda_Fatal_Nobody_Answers;
-        if (!unattended && nobody != nullptr && nobody() == 1) {
+        const Cuda_Fatal_Unattended_For_Ms_Fct nobody = Cuda_Fatal_Unattended_For_Ms;
+        const long long for_ms = !unattended && nobody != nullptr ? nobody() : -1;
+        if (for_ms >= 0) {
           unattended = true;
-          since = Clock::now();
+          since = Clock::now() - std::chrono::milliseconds(for_ms);
         }
         if (unattended && Clock::now() - since >= std::chrono::milliseconds(Cuda_Fatal_Unattended_Bound_Ms)) {
           std::fputs("The program ends after a device failure: nobody could answer, and the end took too long\n",
@@ -55,6 +56,7 @@ void Bound_The_Unattended_End() {
           std::fflush(nullptr);
           std::_Exit(Cuda_Fatal_Exit_Code);
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     }).detach();
   } catch (...) {
@@ -71,7 +73,7 @@ int Cuda_Fatal_Message_Default(const char*, const char*, const char* text, short
 Cuda_Fatal_Message_Fct Cuda_Fatal_Message = Cuda_Fatal_Message_Default;
 Cuda_Fatal_Wait_Fct Cuda_Fatal_Wait = nullptr;
 Cuda_Fatal_End_Fct Cuda_Fatal_End = nullptr;
-Cuda_Fatal_Nobody_Answers_Fct Cuda_Fatal_Nobody_Answers = nullptr;
+Cuda_Fatal_Unattended_For_Ms_Fct Cuda_Fatal_Unattended_For_Ms = nullptr;
 unsigned Cuda_Fatal_Unattended_Bound_Ms = 60000;
 
 void Cuda_Fatal_Text(char* out, unsigned size, cudaError_t error, const char* label, const char* file, int line) {

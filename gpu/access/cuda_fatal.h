@@ -35,15 +35,17 @@ extern Cuda_Fatal_End_Fct Cuda_Fatal_End;
 // Exit code of the process after a device failure.
 inline constexpr int Cuda_Fatal_Exit_Code = 3;
 
-// Whether a person can still answer what the fatal path shows: NULL (the
-// default) counts as yes; the host's answers 0 once the program was told to
-// end by a signal or its display went away (Win_Nobody_Answers; the boxes
-// then answer at once by themselves). From then on the path ends the
-// program at the latest Cuda_Fatal_Unattended_Bound_Ms later, whatever it
-// still waits for (the emergency save, a call carried to another thread).
+// How long nobody has been able to answer what the fatal path shows, in
+// milliseconds; -1 while a person can. NULL (the default) counts as a
+// person. The host's counts from the signal that told the program to end,
+// or from the loss of its display (Win_Nobody_Answers_For_Ms; the boxes
+// then answer at once by themselves). The path ends the program at the
+// latest Cuda_Fatal_Unattended_Bound_Ms after that moment, whatever it
+// still waits for (the emergency save, a call carried to another thread):
+// a signal that came before the failure has used up part of the bound.
 // [gui thread] to set; called from a thread the failing one starts.
-using Cuda_Fatal_Nobody_Answers_Fct = int (*)();
-extern Cuda_Fatal_Nobody_Answers_Fct Cuda_Fatal_Nobody_Answers;
+using Cuda_Fatal_Unattended_For_Ms_Fct = long long (*)();
+extern Cuda_Fatal_Unattended_For_Ms_Fct Cuda_Fatal_Unattended_For_Ms;
 extern unsigned Cuda_Fatal_Unattended_Bound_Ms;
 
 // [any thread] Leaves every lock the calling thread holds that the GUI

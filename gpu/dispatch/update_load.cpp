@@ -176,7 +176,8 @@ std::atomic<bool> question_open{false};
 // parent (the answer kept in the parent's word as `yes` or `no`), on the GUI
 // thread only. A dispatch on a worker thread never pops a modal box: with
 // no answer yet it goes on as if nobody had answered and leaves the question
-// for later, unless the worker carries it to the GUI thread. `ask` runs
+// for later, unless the worker carries it to the GUI thread; a box closed
+// because nobody can answer (Win_Nobody_Answers) is no answer either. `ask` runs
 // with the dispatch mutex given up and answers 0 for yes; *gone is set when
 // `group` stopped being the current group meanwhile, or is no longer there
 // (nothing is stored then: the parent may be gone with it).
@@ -211,6 +212,13 @@ std::uint64_t Ask_Once(Vorlan_2D* group, std::uint64_t yes, std::uint64_t no, co
   if (current == nullptr || Shared_Acquire(current) != group || Still_There(asked_for) == nullptr ||
       (parent = group->Parent_Get_Pt()) == nullptr) {
     *gone = true;
+    return 0;
+  }
+  // A box closed because nobody can answer any more (the program was told
+  // to end, or lost its display) is no person's answer: nothing sticks to
+  // the parent, and the set stays as it is, offered at the next start.
+  if (pressed != 0 && Win_Nobody_Answers() == 1) {
+    Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: saved files found, nobody can answer: nothing is chosen");
     return 0;
   }
   const std::uint64_t answer = pressed == 0 ? yes : no;

@@ -76,5 +76,5 @@ void Main_Util_Hooks_Install() {
   Cuda_Fatal_Message = PopUp_Message;
   Cuda_Fatal_Wait = Main_Fatal_Wait;
   Cuda_Fatal_End = Main_Fatal_End;
-  Cuda_Fatal_Nobody_Answers = Win_Nobody_Answers;
+  Cuda_Fatal_Unattended_For_Ms = Win_Nobody_Answers_For_Ms;
 }

@@ -169,6 +169,9 @@ struct Win_Global {
   std::atomic<bool> lost{false};
   // Set once the program was told to end where nobody may be asked.
   std::atomic<bool> unattended{false};
+  // The monotonic time in ms at which nobody could answer any more (the
+  // first of the two above), 0 while a person can.
+  std::atomic<std::uint64_t> nobody_since{0};
   std::string init_why;      // why the last Win_Init failed
   std::string display_name;  // written by Win_Init only
 

@@ -33,6 +33,11 @@ void Win_End_Unattended(int code);
 // [any thread] 1 when no person can answer a dialog now: the display is
 // lost, or the end is unattended (Win_End_Unattended); else 0.
 int Win_Nobody_Answers();
+// [any thread] How long nobody has been able to answer, in milliseconds of
+// the monotonic clock (never the manual clock): since the end was made
+// unattended or the display was lost, whichever came first. -1 while a
+// person can answer.
+long long Win_Nobody_Answers_For_Ms();
 // [any thread] The display the layer opened (":1"; "" for headless).
 const char* Win_Display_Name();
 

@@ -1,5 +1,6 @@
 // The layer's global state: opening and closing, the GUI thread, the clock
 // and the calls workers hand to the GUI thread.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -57,6 +58,7 @@ int Win_Init(const char* platform) {
   g.display_name = backend->Display_Name();
   g.lost = false;
   g.unattended = false;
+  g.nobody_since = 0;
   g.backend = std::move(backend);
   g.gui = Os_Thread_Current_Id();
   g.queue.clear();
@@ -85,8 +87,20 @@ const char* Win_Init_Why() { return Win_G().init_why.c_str(); }
 
 int Win_Display_Lost() { return Win_G().lost.load() ? 1 : 0; }
 
+namespace {
+
+// From now on nobody answers: the first time only.
+void Note_Nobody_Since(Win_Global& g) {
+  std::uint64_t none = 0;
+  (void)g.nobody_since.compare_exchange_strong(none, std::max<std::uint64_t>(Steady_Ms(), 1));
+}
+
+}  // namespace
+
 void Win_End_Unattended(int code) {
-  Win_G().unattended = true;
+  Win_Global& g = Win_G();
+  Note_Nobody_Since(g);
+  g.unattended = true;
   Win_Post_Quit_Message(code);
 }
 
@@ -95,10 +109,18 @@ int Win_Nobody_Answers() {
   return g.lost.load() || g.unattended.load() ? 1 : 0;
 }
 
+long long Win_Nobody_Answers_For_Ms() {
+  const std::uint64_t since = Win_G().nobody_since.load();
+  if (since == 0) return -1;
+  const std::uint64_t now = Steady_Ms();
+  return now > since ? static_cast<long long>(now - since) : 0;
+}
+
 const char* Win_Display_Name() { return Win_G().display_name.c_str(); }
 
 void Win_Note_Display_Lost() {
   Win_Global& g = Win_G();
+  Note_Nobody_Since(g);
   if (g.lost.exchange(true)) return;
   Win_Post_Quit_Message(0);
 }

@@ -101,25 +101,47 @@ TEST(FatalDeathTest, TheReasonIsInTheLogBeforeTheMessageIsShown) {
 }
 
 // Once nobody can answer, the end is bounded: a save (or a carried call)
-// that never returns no longer keeps the program alive.
+// that never returns no longer keeps the program alive. The bound counts
+// from the signal, not from the failure: a failure that comes when the
+// bound is used up ends the program at once, not a whole bound later. (The
+// child's own guard, far beyond "at once", only keeps a bound counted from
+// the failure from hanging the test.)
 void Save_That_Never_Ends() {
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
-int Nobody_Answers() { return 1; }
+long long Nobody_For_Ms = 0;
+long long Nobody_Answers_For() { return Nobody_For_Ms; }
 
-TEST(FatalDeathTest, OnceNobodyCanAnswerTheEndComesWithinItsBound) {
+TEST(FatalDeathTest, OnceNobodyCanAnswerTheEndComesWithinItsBoundCountedFromTheSignal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        Cuda_Fatal_Nobody_Answers = Nobody_Answers;
-        Cuda_Fatal_Unattended_Bound_Ms = 300;
-        Util_Cuda_Crash = Save_That_Never_Ends;
-        Device_Fail_Next(cudaErrorLaunchFailure);
-        void* block = nullptr;
-        CUDA_FATAL_CHECK(cudaMalloc(&block, 16), "cudaMalloc[bounded]");
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code), "nobody could answer, and the end took too long");
+  const struct {
+    const char* why;
+    long long nobody_for_ms;
+    unsigned bound_ms;
+  } rows[] = {
+      {"the signal came with the failure: the end a bound later", 0, 300},
+      {"the signal came a minute before: the bound is used up", 60000, 60000},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    EXPECT_EXIT(
+        {
+          Nobody_For_Ms = row.nobody_for_ms;
+          Cuda_Fatal_Unattended_For_Ms = Nobody_Answers_For;
+          Cuda_Fatal_Unattended_Bound_Ms = row.bound_ms;
+          Util_Cuda_Crash = Save_That_Never_Ends;
+          std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            std::fputs("the end waited for a bound counted from the failure\n", stderr);
+            std::_Exit(97);
+          }).detach();
+          Device_Fail_Next(cudaErrorLaunchFailure);
+          void* block = nullptr;
+          CUDA_FATAL_CHECK(cudaMalloc(&block, 16), "cudaMalloc[bounded]");
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code), "nobody could answer, and the end took too long");
+  }
 }
 
 TEST(FatalText, DefaultMessageGoesToTheSinkAtLevelOne) {

@@ -21,6 +21,8 @@
 #include "core/model/frame_2d.h"
 #include "core/services/script_engine.h"
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/volume_2d.h"
+#include "core/model/critical_region.h"
 #include "gpu/access/access_hold.h"
 #include "gpu/access/cuda_fatal.h"
 #include "imgconv/core/image_record.h"
@@ -375,6 +377,125 @@ TEST_F(Undo_Crash, WhatWentWrongIsToldInABoxBeforeTheEnd) {
     for (const char* piece : row.told) EXPECT_NE(g_told.find(piece), std::string::npos) << piece << "\n" << g_told;
     EXPECT_TRUE(sink.contains(Level_Errlog, g_told.substr(0, 20).c_str()));
   }
+}
+
+// ---- Once nobody can answer ------------------------------------------------
+
+// A signal comes while the crash question is open: the box closes as if
+// closed, which is nobody's answer.
+int Closed_By_A_Signal(const char*, const char*, const char*, const char* const*, short, short) {
+  Win_End_Unattended(0);
+  return -1;
+}
+
+// The program told to end (a signal): the window layer of the test's own
+// answers nothing from then on.
+class Undo_Crash_Unattended : public Undo_Crash {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Win_Init("headless"), 1);
+    Undo_Crash::SetUp();
+  }
+  void TearDown() override {
+    Undo_Crash::TearDown();
+    Win_Shutdown();
+  }
+  // The user's set on disk: the three files of an earlier save.
+  void Users_Set() {
+    for (const char* ext : {".scp", ".gli", ".tag"}) dir.write(std::string("series") + ext, std::string("user's ") + ext);
+  }
+  // The one folder the save made in the user folder.
+  std::string User_Save_Folder() {
+    std::string found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(user.dir() + "crash_save", error))
+      found = entry.path().string() + "/";
+    return found;
+  }
+};
+
+// Replacing the set on disk needs a person's leave: without one the set is
+// kept byte for byte and the data go to the user folder, which the box and
+// the error log name. A set that is not there yet replaces nothing.
+TEST_F(Undo_Crash_Unattended, TheSaveNeverReplacesASetOnDiskWithoutAPersonsLeave) {
+  if (!std::filesystem::exists(library)) GTEST_SKIP() << "writer of saved data not built: " << library;
+  const struct {
+    const char* why;
+    bool set_on_disk;
+    bool signal_while_asked;  // else before the question
+    bool kept_aside;
+  } rows[] = {
+      {"a set on disk, the signal before the question", true, false, true},
+      {"a set on disk, the signal closes the open question", true, true, true},
+      {"no set on disk: saved under its own names", false, false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::filesystem::remove_all(user.dir() + "crash_save");
+    for (const char* ext : {".scp", ".gli", ".tag"}) std::filesystem::remove(base + ext);
+    if (row.set_on_disk) Users_Set();
+    g_told.clear();
+    g_asked = Asked{};
+    if (row.signal_while_asked) {
+      Win_Shutdown();
+      ASSERT_EQ(Win_Init("headless"), 1);
+      Undo_Cuda_Crash_Ask = Closed_By_A_Signal;
+    } else {
+      Win_End_Unattended(0);
+    }
+    Device_Volume();
+    w.flag = 0x1;
+    testkit::Capture_Sink sink;
+    Undo_Cuda_Crash();
+    Undo_Cuda_Crash_Ask = Fake_Ask;
+    EXPECT_EQ(g_asked.count, 0);
+    if (!row.kept_aside) {
+      EXPECT_EQ(Voxels(base + ".tag"), device_tags);
+      EXPECT_EQ(g_told, "");
+      EXPECT_FALSE(std::filesystem::exists(user.dir() + "crash_save"));
+      continue;
+    }
+    for (const char* ext : {".scp", ".gli", ".tag"}) EXPECT_EQ(Contents(base + ext), std::string("user's ") + ext) << ext;
+    for (const char* ext : {".new.scp", ".new.gli", ".new.tag", ".commit", ".crash.tag"})
+      EXPECT_FALSE(std::filesystem::exists(base + ext)) << ext;
+    const std::string folder = User_Save_Folder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(Voxels(folder + "series.tag"), device_tags);
+    EXPECT_EQ(Voxels(folder + "series.gli"), Float_Bytes(device_grey));
+    EXPECT_NE(g_told.find(folder + "series"), std::string::npos) << g_told;
+    EXPECT_NE(g_told.find("nobody could be asked whether to replace the saved set " + base), std::string::npos)
+        << g_told;
+    EXPECT_TRUE(sink.contains(Level_Errlog, (folder + "series").c_str()));
+  }
+}
+
+// The 2D pass holds the region while a GPU frame it draws brings its labels
+// from the device under the GPU lock; the save, which takes the GPU lock
+// before the region, meets it there. It used to wait for the region with
+// the GPU lock held until the region gave up ("Nothing was written").
+TEST_F(Undo_Crash_Unattended, ASliceWindowDrawingWhenTheWorkerFailsDoesNotHoldTheSaveOff) {
+  if (!std::filesystem::exists(library)) GTEST_SKIP() << "writer of saved data not built: " << library;
+  Win_End_Unattended(0);
+  Device_Volume();
+  w.flag = 0x1 | 0x20;  // the labels changed on the device since the last copy
+  std::atomic<bool> in_region{false}, save_done{false};
+  std::thread window([&] {
+    Access_Guard pass("2D pass");
+    in_region = true;
+    // The frame's labels are asked for once the save holds the device.
+    while (Access_Cuda_Count() == 0 && !save_done) std::this_thread::yield();
+    Vector_4 voxel(0.0f, 0.0f, 0.0f, 0.0f);
+    (void)Cuda_Volume_TAG_Get(frame, record, &voxel);
+  });
+  while (!in_region) std::this_thread::yield();
+  testkit::Capture_Sink sink;
+  Undo_Cuda_Crash();
+  save_done = true;
+  window.join();
+  EXPECT_EQ(Voxels(base + ".tag"), device_tags);
+  EXPECT_EQ(g_told, "");
+  EXPECT_FALSE(sink.contains(Level_Error, "Critical Region Deadlock"));
+  EXPECT_EQ(w.flag & 0x1u, 0u);
 }
 
 int Answer_Do_Not_Save(const char*, const char*, const char*, const char* const*, short, short) { return 1; }

@@ -310,6 +310,27 @@ TEST_F(Load_Question, AWorkerNeverAsksAndReadsFromMemory) {
   EXPECT_EQ(w.car_res[0], 4);
 }
 
+// A signal closes the question: that is nobody's answer. The frames are
+// read from memory for now, and nothing sticks to the parent (where a
+// person's "No, I'll start fresh" would), so the set stays offered.
+int Closed_By_A_Signal(const char*, const char*, const char*, const char* const*, short, short) {
+  ++asked;
+  Win_End_Unattended(0);
+  return -1;
+}
+
+TEST_F(Load_Question, AQuestionASignalClosedIsNobodysAnswer) {
+  // The answers' bits in the parent's flag word: load, start fresh.
+  constexpr std::uint64_t Answers = 0x4000000 | 0x8000000;
+  Group_With_Saved_Files();
+  Vorlan_2D* parent = group->Parent_Get_Pt();
+  Cuda_Load_Ask = Closed_By_A_Signal;
+  (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(w.car_res[0], 4);
+  EXPECT_EQ(parent->Flag_Get_Bit(0x10, Window_Code(8), Answers), 0u);
+}
+
 // A handler of the question's own loop leaves no group current, or frees
 // the group and makes a new current one at the same address.
 Vorlan_2D** hook_group_slot = nullptr;

@@ -749,6 +749,39 @@ TEST_F(Saved_Set_Replace, AFailedSaveLeavesThePreviousSet) {
   EXPECT_EQ(Read(), 1);
 }
 
+// A save that fails before its marker leaves the set as it was and none of
+// its own staged files: a full disk that took the script but not the
+// volumes used to leave the staged script beside the set.
+TEST_F(Saved_Set_Replace, AFailedSaveLeavesNoStagedFileBehind) {
+  ASSERT_EQ(Write(1), 1);
+  const Saved_Set_Names staged = Saved_Set_Names_With(names, "new");
+  const struct {
+    const char* why;
+    bool script_fails;
+    int volumes;  // staged volumes written before the writer gave up
+  } rows[] = {
+      {"the disk filled before the volumes", false, 0},
+      {"the disk filled after the grey levels", false, 1},
+      {"the script could not be written", true, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    testkit::Capture_Sink sink;
+    Script_Generation = 2;
+    Script_Fails = row.script_fails;
+    EXPECT_EQ(Saved_Set_Write_Volumes(names, Generation_Script,
+                                      [&](const char* to) {
+                                        if (row.volumes > 0) std::ofstream(std::string(to) + ".gli") << "grey";
+                                        return row.volumes;
+                                      }),
+              0);
+    Script_Fails = false;
+    for (const std::string& gone : {staged.script, staged.gli, staged.tag, Saved_Set_Marker(names)})
+      EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
+    EXPECT_EQ(Read(), 1);
+  }
+}
+
 // A place the load refuses is not saved: the set on disk stays, and the
 // user hears why while the labels are still in memory.
 TEST_F(Saved_Set_Replace, APlaceTheLoadRefusesIsNotSavedOverTheSet) {

@@ -22,10 +22,12 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,29 @@ class Fatal_Error_X11 : public x11_session::Demo_Test {
     return {};
   }
 
+  // After a SIGTERM: the program ends by itself with the fatal exit code
+  // (its screen at the end kept), the device failure's reason logged and
+  // the crash save made with nobody asked.
+  void Ends_Unattended_After_The_Failure() {
+    const int status = session_.Wait_Exit(120);
+    (void)session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "screen_at_the_end.png");
+    ASSERT_NE(status, -1) << "the program waited for a person\n" << Log();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == Fatal_Exit_Code) << status << "\n" << Log();
+    EXPECT_TRUE(Logged("Sorry, but I can not recover from this: \"out of memory\"")) << Log();
+    EXPECT_TRUE(Logged("nobody can answer now")) << Log();
+  }
+
+  // Every file of the series' folder but the images, by name: what a save
+  // there wrote (a set, its staging, anything beside it).
+  std::map<std::string, std::string> Series_Folder() {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.dir() + "series", error))
+      if (entry.path().extension() != ".dcm")
+        files[entry.path().filename().string()] = x11_session::Read_Text(entry.path().string());
+    return files;
+  }
+
   // The labels saved in `folder` are the device's: the threshold's bit set
   // where the grey level reaches it, on exactly the bones. Answers them.
   std::string Saved_Bone_Labels(const std::string& folder = {}) {
@@ -185,6 +210,39 @@ TEST_F(Fatal_Error_X11, TheSurfaceBuildsFailureOnAReadOnlySeriesIsSavedInTheUser
   EXPECT_FALSE(Saved_Bone_Labels(user_saves).empty());
 }
 
+// The user's set beside the series, its labels a lower level than the
+// images' start-up threshold (typed, then saved with all the memory), and
+// the next start with memory for the volume but not for its surface:
+// SIGTERM while "Load saved files?" is open. The closed question is nobody's
+// answer; the build reads the frames, its surface fails, and the crash
+// save, which nobody let replace the set, leaves it byte for byte and puts
+// the labels in the user folder, which the log names. It used to write the
+// fresh threshold over the user's set.
+TEST_F(Fatal_Error_X11, ASigtermWhileTheSavedSetIsOfferedKeepsTheSetAndSavesInTheUserFolder) {
+  Start_Demo("fatal_error_sigterm_saved_set", Surface_Layout());
+  if (IsSkipped() || HasFatalFailure()) return;
+  Line("Threshold: value " + std::to_string(phantom::Bone_Threshold_Stored - 355));
+  ASSERT_NO_FATAL_FAILURE(Save_Set());
+  const std::map<std::string, std::string> set = Series_Folder();
+  const phantom::Size size;
+  const std::string tags = Saved_Voxels(".tag");
+  ASSERT_EQ(tags.size(), std::size_t(size.nx) * size.ny * size.nz) << Log();
+  ASSERT_NE(std::count_if(tags.begin(), tags.end(), [](char t) { return (std::uint8_t(t) & 0x01) != 0; }),
+            phantom::Bone_Voxels(size))
+      << "the set's labels are the images' threshold";
+
+  env_ = {"VORLAN_DEVICE_MEMORY_MB=" + std::to_string(Surface_Fails_Mb)};
+  const Window question = Restart_To_Saved_Set_Question("1_load_question");
+  ASSERT_NE(question, Window{0});
+  ASSERT_TRUE(session_.Signal(SIGTERM));
+  ASSERT_NO_FATAL_FAILURE(Ends_Unattended_After_The_Failure());
+  EXPECT_TRUE(Series_Folder() == set) << "the series folder changed\n" << Log();
+  const std::string user_saves = dir_.dir() + "home/Kestrovane/crash_save/";
+  EXPECT_TRUE(Logged(user_saves)) << "the log does not say where\n" << Log();
+  EXPECT_TRUE(Logged("nobody could be asked whether to replace the saved set")) << Log();
+  EXPECT_FALSE(Saved_Bone_Labels(user_saves).empty());
+}
+
 // SIGTERM while the volume builds, and the build then fails: the program
 // ends with the fatal code, within a bound, with nobody asked anything; the
 // labels are saved unasked. The threshold is held by a plug-in of the
@@ -203,13 +261,8 @@ TEST_F(Fatal_Error_X11, ASigtermDuringABuildThatThenFailsEndsTheProgramWithNobod
   ASSERT_TRUE(session_.Signal(SIGTERM));
   ASSERT_TRUE(x11_session::Wait_For([&] { return Logged("SIGTERM received: quitting"); }, 60)) << Log();
   std::ofstream(go) << "go\n";
-  const int status = session_.Wait_Exit(120);
-  (void)session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "screen_at_the_end.png");
-  ASSERT_NE(status, -1) << "the program waited for a person\n" << Log();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == Fatal_Exit_Code) << status << "\n" << Log();
+  ASSERT_NO_FATAL_FAILURE(Ends_Unattended_After_The_Failure());
   EXPECT_TRUE(Logged("Threshold held: going on")) << Log();
-  EXPECT_TRUE(Logged("Sorry, but I can not recover from this: \"out of memory\"")) << Log();
-  EXPECT_TRUE(Logged("nobody can answer now")) << Log();
   EXPECT_FALSE(Saved_Bone_Labels().empty());
 }
 
