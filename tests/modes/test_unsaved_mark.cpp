@@ -153,6 +153,14 @@ void PrintTo(const Line_Case& c, std::ostream* out) { *out << c.name; }
 
 class Label_Lines : public Unsaved_Edits, public ::testing::WithParamInterface<Line_Case> {
  public:
+  // Pixels of the slice frames' label pictures that differ from the labels
+  // the device holds along them.
+  int Stale() {
+    const Pictures shown = Drawn(), held = Held();
+    int n = 0;
+    for (int d = 0; d < 3; ++d) n += Differing(shown[d], held[d]);
+    return n;
+  }
   // The volume `labels` after the line: along the frame's slice, every
   // voxel of the label takes the line's fill, project and delete bits and
   // keeps the others.
@@ -160,7 +168,8 @@ class Label_Lines : public Unsaved_Edits, public ::testing::WithParamInterface<L
     const int n = modetest::Slices_N, s = modetest::Slices_At[c.direction];
     for (int b = 0; b < n; ++b)
       for (int a = 0; a < n; ++a) {
-        const int v[3] = {c.direction == 2 ? s : a, c.direction == 1 ? s : b, c.direction == 0 ? s : c.direction == 1 ? b : a};
+        const int d = c.direction;
+        const int v[3] = {d == 2 ? s : a, d == 1 ? s : b, d == 0 ? s : d == 1 ? b : a};
         std::uint8_t& t = labels[(std::size_t(v[2]) * n + v[1]) * n + v[0]];
         if (t == c.label) t = std::uint8_t((t & 0xE3) | (c.value & 0x1C));
       }
@@ -183,13 +192,13 @@ TEST_P(Label_Lines, TheDeviceHoldsTheLineMarkedAndItsUndoTakesItBack) {
   ASSERT_EQ(Differing(want, before) > 0, c.changes) << "the case's own premise";
   EXPECT_EQ(Differing(Labels(), want), 0) << "voxels the device holds otherwise than the line asked";
   EXPECT_EQ(Marked().bits, (c.changes ? CUDA_FLAG_UNSAVED_TAG : Cuda_Flag_Word{}).bits);
-  EXPECT_EQ(Drawn(), Held()) << "the slice frames show what the device holds";
+  EXPECT_EQ(Stale(), 0) << "pixels of the slice frames that do not show what the device holds";
   ASSERT_EQ(Undo_Undo_Enable(), commands + (c.changes ? 1 : 0));
   if (!c.changes) return;
 
   Undo();
   EXPECT_EQ(Differing(Labels(), before), 0) << "voxels the undo left on the device";
-  EXPECT_EQ(Drawn(), Held());
+  EXPECT_EQ(Stale(), 0) << "after the undo";
 }
 
 INSTANTIATE_TEST_SUITE_P(

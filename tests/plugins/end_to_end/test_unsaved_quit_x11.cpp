@@ -82,16 +82,30 @@ class Unsaved_Quit_X11 : public x11_session::Demo_Test, public ::testing::WithPa
     return inner;
   }
 
+  // Image window `n`'s drawing window, its place on the screen, and what it
+  // shows before the stroke, once that is a picture (kept as `shot`.png).
+  struct Place {
+    Window w = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    Picture before;
+  };
+  void Before(int n, const char* shot, Place* at) {
+    at->w = Drawing(n);
+    ASSERT_NE(at->w, Window{0});
+    ASSERT_TRUE(session_.Geometry(at->w, &at->x, &at->y, &at->width, &at->height));
+    at->before = Shown(at->w, shot, [](const Picture& p) { return p.Count_Other_Than(0) > 200; });
+  }
+
   // A short left drag over the picture of image window `n`, as a user makes
   // it: across the middle of a slice window's frame (the slice is drawn
   // unzoomed in the window's corner), in the 3D window from the surface
   // pixel nearest the middle.
   void Drag(int n) {
-    const Window w = Drawing(n);
-    ASSERT_NE(w, Window{0});
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_TRUE(session_.Geometry(w, &x, &y, &width, &height));
-    const Picture before = Shown(w, "0_before_stroke", [](const Picture& p) { return p.Count_Other_Than(0) > 200; });
+    Place at;
+    ASSERT_NO_FATAL_FAILURE(Before(n, "0_before_stroke", &at));
+    const Window w = at.w;
+    const int x = at.x, y = at.y;
+    const Picture& before = at.before;
     int sx = -1, sy = -1;
     if (n == 1) {
       ASSERT_TRUE(Surface_Point(before, x, y, &sx, &sy)) << "no surface in the 3D window";
@@ -121,16 +135,13 @@ class Unsaved_Quit_X11 : public x11_session::Demo_Test, public ::testing::WithPa
   // nothing else), then the line in the console; the window shows its
   // middle slice's labels of the threshold with the fill mark.
   void Label_Line(int n) {
-    const Window w = Drawing(n);
-    ASSERT_NE(w, Window{0});
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_TRUE(session_.Geometry(w, &x, &y, &width, &height));
-    const Picture before = Shown(w, "0_before_line", [](const Picture& p) { return p.Count_Other_Than(0) > 200; });
-    session_.Click(x + width / 2, y + height / 2);
+    Place at;
+    ASSERT_NO_FATAL_FAILURE(Before(n, "0_before_line", &at));
+    session_.Click(at.x + at.width / 2, at.y + at.height / 2);
     Line("tag: 1 change 5");
     ASSERT_FALSE(Volume_Res().empty());  // the line ran
     ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
-    (void)Shown(w, "1_after_line", [&before](const Picture& p) { return !(p == before); });
+    (void)Shown(at.w, "1_after_line", [&at](const Picture& p) { return !(p == at.before); });
   }
 
   // Escape with the pointer over window 2, once it has the keyboard.
