@@ -4,8 +4,9 @@
 // that make the work volume and the surface taken out of the stage table,
 // as nothing here reads them), the pixel undo's uploads and the voxel undo's
 // appliers; and the edits a user makes there: the sculpt mode's 2D and 3D
-// strokes, the projection mode's 3D and 2D strokes, the undo with its
-// catch-up. For the tests of what such edits leave behind.
+// strokes, the projection mode's 3D and 2D strokes, the label module's
+// change and delete on a slice frame, the undo with its catch-up. For the
+// tests of what such edits leave behind.
 //
 // Whoever includes this defines project::Ctrl_Update once in the program
 // (the projection panel is not built here).
@@ -35,6 +36,7 @@
 #include "plugins/modes/mode_paint/edit_thread.h"
 #include "plugins/modes/mode_project/project_mode.h"
 #include "plugins/modes/mode_project/project_thread.h"
+#include "plugins/system/system_label/label_frames.h"
 #include "tests/modes/surface_world.h"
 
 namespace modetest {
@@ -70,6 +72,7 @@ class Stroke_Edits : public ::testing::Test, public Surface_World {
     w.vars.Add("$THRESHOLD_FLIP", &flip);
     w.vars.Add("$FILTER_RADIUS", &filter_radius);
     w.vars.Add("$OPENGL_FLAG", &opengl_flag);
+    w.vars.Add("$WINDOW_CUR", &current_window);
     for (int d = 0; d < 3; ++d) {
       auto* volume = new Vorlan_2D_Volume(w.parent, std::uint8_t(d));
       w.parent->Child_Add(volume);
@@ -228,6 +231,18 @@ class Stroke_Edits : public ::testing::Test, public Surface_World {
     project::Stroke_End_2D();
   }
 
+  // A label line typed with window 1 current ("Tag: <label> change
+  // <value>", "Tag: <label> delete" for 0), its frame of direction `d`
+  // selected there, as a slice window selects its middle frame.
+  void Label_Line(int d, std::uint16_t label, std::uint8_t value) {
+    w.parent->Flag_Set_Off(FLAG_MODE_SELF | FLAG_MODE_SUBTREE, &window, FLAG_SELECTED);
+    frames[d]->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, &window, FLAG_SELECTED);
+    label_frames::Replace(&label, 1, value, "Tag: change (%s)");
+  }
+  // The fill disc of Fill_2D (label 4 on X-Y 15 around (16, 14)) deleted
+  // by a label line on that frame.
+  void Fill_Deleted_By_Line() { Label_Line(0, 4, 0); }
+
   // Ctrl+Z (Ctrl+Y) as the Undo menu does it: the undo (redo), then the
   // pipeline's catch-up.
   void Undo() { Catch_Up(Undo_Undo_Command()); }
@@ -246,6 +261,7 @@ class Stroke_Edits : public ::testing::Test, public Surface_World {
   std::uint8_t flip = 0;
   float filter_radius = 0.0f;
   std::uint32_t opengl_flag = 1;  // label pictures of one byte a pixel
+  Vorlan_Window* current_window = &window;
   Cuda_Stage_Entry left_out[3] = {};
 };
 

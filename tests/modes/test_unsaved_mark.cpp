@@ -1,19 +1,25 @@
 // The unsaved mark after every road that writes the GPU volume's labels or
 // grey levels: the 2D strokes of the sculpt and projection modes (through
-// the host copies, on frames of any direction), the 3D strokes, the undo
-// and redo of each, the steps over the whole volume a user applies, and the
-// rotate mode's turn. After each the mark names what changed, as the write
+// the host copies, on frames of any direction), the label module's change
+// and delete on a slice frame, the 3D strokes, the undo and redo of each,
+// the steps over the whole volume a user applies, and the rotate mode's
+// turn. After each the mark names what changed, as the write
 // module reads it for the quit and close questions and the autosave; the
 // save's take of it leaves nothing marked, and nothing marks it again once
 // the modes' workers are done. The roads that make the volume from what is
 // saved or from the images (the load's upload of host copies, the filter
 // and the threshold) and a stroke that wrote nothing new leave it clear.
+// And what a label line leaves on the device: the bits a 2D writer owns
+// as the line asked, the stages' bits as they were, and the undo of it.
 // On the world of stroke_edits.h.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/gpu_volume/unsaved_mark.h"
 #include "gpu/dispatch/edit_cleanup.h"
@@ -39,6 +45,10 @@ class Unsaved_Edits : public modetest::Stroke_Edits {
   void Fill_2D_Undone() {
     Fill_2D();
     Undo();
+  }
+  void Fill_2D_Deleted_By_Line() {
+    Fill_2D();
+    Fill_Deleted_By_Line();
   }
   void Grey_3D_Undone() {
     Grey_3D();
@@ -107,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Unsaved_Case{"Grey2D", nullptr, &E::Grey_2D, Grey},
                       Unsaved_Case{"Grey2DAcross", nullptr, &E::Grey_2D_Across, Grey},
                       Unsaved_Case{"Projection2D", nullptr, &E::Project_2D, Labels},
+                      Unsaved_Case{"LabelLine2D", &E::Fill_2D, &E::Fill_Deleted_By_Line, Labels},
+                      Unsaved_Case{"LabelLine2DUndone", &E::Fill_2D_Deleted_By_Line, &E::Undo, Labels},
                       Unsaved_Case{"Fill3D", nullptr, &E::Fill_3D, Labels},
                       Unsaved_Case{"Grey3D", nullptr, &E::Grey_3D, Grey},
                       Unsaved_Case{"Projection3D", nullptr, &E::Project_3D, Labels},
@@ -126,5 +138,76 @@ INSTANTIATE_TEST_SUITE_P(
                       Unsaved_Case{"LoadOfHostCopies", nullptr, &E::Load_Host_Copies, None},
                       Unsaved_Case{"FilterAndThreshold", nullptr, &E::Filter_And_Threshold, None}),
     [](const ::testing::TestParamInfo<Unsaved_Case>& i) { return std::string(i.param.name); });
+
+// A label line on a slice frame after Fill_2D (label 4 on X-Y 15 around
+// (16, 14), label 1 from z = 16 on).
+struct Line_Case {
+  const char* name;
+  int direction;  // the frame selected in the current window
+  std::uint16_t label;
+  std::uint8_t value;  // 0: "delete"
+  bool changes;        // a voxel of the frame takes a new byte
+};
+
+void PrintTo(const Line_Case& c, std::ostream* out) { *out << c.name; }
+
+class Label_Lines : public Unsaved_Edits, public ::testing::WithParamInterface<Line_Case> {
+ public:
+  // Pixels of the slice frames' label pictures that differ from the labels
+  // the device holds along them.
+  int Stale() {
+    const Pictures shown = Drawn(), held = Held();
+    int n = 0;
+    for (int d = 0; d < 3; ++d) n += Differing(shown[d], held[d]);
+    return n;
+  }
+  // The volume `labels` after the line: along the frame's slice, every
+  // voxel of the label takes the line's fill, project and delete bits and
+  // keeps the others.
+  static std::vector<std::uint8_t> After_Line(const Line_Case& c, std::vector<std::uint8_t> labels) {
+    const int n = modetest::Slices_N, s = modetest::Slices_At[c.direction];
+    for (int b = 0; b < n; ++b)
+      for (int a = 0; a < n; ++a) {
+        const int d = c.direction;
+        const int v[3] = {d == 2 ? s : a, d == 1 ? s : b, d == 0 ? s : d == 1 ? b : a};
+        std::uint8_t& t = labels[(std::size_t(v[2]) * n + v[1]) * n + v[0]];
+        if (t == c.label) t = std::uint8_t((t & 0xE3) | (c.value & 0x1C));
+      }
+    return labels;
+  }
+};
+
+TEST_P(Label_Lines, TheDeviceHoldsTheLineMarkedAndItsUndoTakesItBack) {
+  const Line_Case& c = GetParam();
+  Fill_2D();
+  ASSERT_NO_FATAL_FAILURE(Idle());
+  Save();
+  (void)Fct_Update(UPDATE_FRAMES, Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
+  (void)Drawn();
+  const std::vector<std::uint8_t> before = Labels();
+  const int commands = Undo_Undo_Enable();
+
+  Label_Line(c.direction, c.label, c.value);
+  const std::vector<std::uint8_t> want = After_Line(c, before);
+  ASSERT_EQ(Differing(want, before) > 0, c.changes) << "the case's own premise";
+  EXPECT_EQ(Differing(Labels(), want), 0) << "voxels the device holds otherwise than the line asked";
+  EXPECT_EQ(Marked().bits, (c.changes ? CUDA_FLAG_UNSAVED_TAG : Cuda_Flag_Word{}).bits);
+  EXPECT_EQ(Stale(), 0) << "pixels of the slice frames that do not show what the device holds";
+  ASSERT_EQ(Undo_Undo_Enable(), commands + (c.changes ? 1 : 0));
+  if (!c.changes) return;
+
+  Undo();
+  EXPECT_EQ(Differing(Labels(), before), 0) << "voxels the undo left on the device";
+  EXPECT_EQ(Stale(), 0) << "after the undo";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Label_Lines,
+    ::testing::Values(Line_Case{"DeleteTheFill", 0, 4, 0, true},
+                      Line_Case{"ChangeTheFillAcross", 2, 4, 0x10, true},
+                      Line_Case{"ChangeTheThresholdToAFill", 1, 1, 0x04, true},
+                      Line_Case{"DeleteTheThreshold", 1, 1, 0, false},
+                      Line_Case{"ChangeToTheStagesBits", 2, 1, 0xE3, false}),
+    [](const ::testing::TestParamInfo<Line_Case>& i) { return std::string(i.param.name); });
 
 }  // namespace

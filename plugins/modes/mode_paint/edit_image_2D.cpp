@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
-#include <vector>
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
-#include "core/gpu_volume/unsaved_mark.h"
+#include "core/gpu_volume/host_edit_upload.h"
 #include "core/model/broadcast.h"
 #include "core/model/class_ids.h"
 #include "core/model/data_buffer.h"
@@ -19,14 +18,12 @@
 #include "core/model/undo_ring.h"
 #include "core/view/vorlan_window.h"
 #include "gpu/access/access_hold.h"
-#include "gpu/access/cuda_fatal.h"
 #include "gpu/dispatch/edit_brush.h"
 #include "gpu/dispatch/update_dispatch.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_pointer_names.h"
 #include "plugins/modes/common/mode_frames.h"
 #include "plugins/modes/mode_paint/edit_thread.h"
-#include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 
@@ -38,14 +35,13 @@ constexpr Dispatch_Word Upload_Labels = CUDA_UPDATE_REGION | CUDA_UPDATE_REDRAW 
 constexpr Dispatch_Word Upload_Grey =
     CUDA_UPDATE_REGION | CUDA_UPDATE_REDRAW | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
 
+// The source a memory report of the uploads names.
+constexpr char Source[] = "edit_image_2D";
+
 std::uint8_t stroke_2d = 0;
 // A disc of the stroke under way wrote a value other than the one there: the
 // stroke is work to save once its upload reached the device.
 bool stroke_changed = false;
-
-// The label bits the paint merge takes from the host copy (fill, project,
-// delete): what a 2D label stroke owns.
-constexpr std::uint8_t Cuda_Paint_Mask = CUDA_TAG_FILL | CUDA_TAG_PROJECT | CUDA_TAG_DELETE;
 
 template <typename T>
 T Value(cuda_vars::Var<T>& v, T fallback) {
@@ -69,54 +65,9 @@ void* Buffer(Vorlan_2D* node, std::uint32_t id, std::size_t bytes) {
   return b->Data_Get();
 }
 
-std::size_t Count(Vorlan_2D* node) {
-  const auto* res = static_cast<const std::uint16_t*>(Buffer(node, USER_CUDA_CAR_RES, 6));
-  return res == nullptr ? 0 : std::size_t(res[0]) * res[1] * res[2];
-}
-
-// The GPU volume's array as it is now, for the comparison with the host
-// copy; false when the array is missing, of another size than the host
-// copy, or no memory is left. The device pointer and size are read under the
-// GPU lock: a stage may replace the array until then. The memory is asked
-// for first, as its failure is a message box.
-template <typename T>
-bool Device_Copy(cuda_vars::Var<T*>& v, std::size_t n, std::vector<T>* out) {
-  if (v.Get() == nullptr) return false;
-  try {
-    out->resize(n);
-  } catch (const std::bad_alloc&) {
-    Error_Memory(Memory_Call::Calloc, __LINE__, "edit_image_2D", "mom", (long long)n, (long long)sizeof(T));
-    return false;
-  }
-  Access_Cuda_Hold gpu_hold("Edit_Image_2D");
-  T* const device = v.Value();
-  if (device == nullptr || cuda_vars::Count(cuda_vars::Read(gpu_hold).car.res) != n) return false;
-  CUDA_FATAL_CHECK(cudaMemcpy(out->data(), device, n * sizeof(T), cudaMemcpyDeviceToHost), "cudaMemcpy[mom]");
-  return true;
-}
-
 // `changed`: the stroke wrote a new value somewhere (else nothing is marked unsaved).
 int Label_Upload(bool changed) {
-  Vorlan_2D* group = Group();
-  if (group == nullptr) return 0;
-  if ((Value(cuda_vars::flag, std::uint32_t{0}) & CUDA_FLAG_SHARE_TAG) != 0) group = group->Parent_Get_Pt();
-  const std::size_t n = Count(group);
-  auto* host = static_cast<std::uint8_t*>(Buffer(group, USER_CUDA_CAR_TAG, n));
-  if (n == 0 || host == nullptr) return 0;
-  if (Undo_Test() != 0) {
-    std::vector<std::uint8_t> mom;
-    if (!Device_Copy(cuda_vars::car_tag, n, &mom)) return 0;
-    // The records own the paint bits only: an undo writing the whole byte
-    // would clear the other bits (the threshold's) in the host copy, which
-    // the paint merge never gives back.
-    Undo_Pixel_Mask_TAG(Cuda_Paint_Mask);
-    for (std::size_t i = 0; i < n; ++i)
-      if ((host[i] & Cuda_Paint_Mask) != (mom[i] & Cuda_Paint_Mask) &&
-          Undo_Pixel_Record_TAG(&host[i], std::uint8_t(mom[i] & Cuda_Paint_Mask), std::uint8_t(host[i] & Cuda_Paint_Mask)) == 0)
-        return 0;
-  }
-  if ((Cuda_Loc_2_Car(CUDA_FLAG_PAINT) & CUDA_FLAG_PAINT) != 0 && changed)
-    Cuda_Unsaved_Raise(CUDA_FLAG_UNSAVED_TAG);
+  if (Cuda_Host_Labels_Upload(changed, Source) == 0) return 0;
   Workers().Pending_Add(Upload_Labels);
   // The slice frames of the other directions cross the stroke too.
   Workers().Request(Req_Labels | Req_Stroke_End);
@@ -124,21 +75,7 @@ int Label_Upload(bool changed) {
 }
 
 int Grey_Upload(bool changed) {
-  Vorlan_2D* group = Group();
-  const std::size_t n = Count(group);
-  auto* host = static_cast<float*>(Buffer(group, USER_CUDA_CAR_GLI, n * sizeof(float)));
-  if (n == 0 || host == nullptr) return 0;
-  if (Undo_Test() != 0) {
-    std::vector<float> mom;
-    if (!Device_Copy(cuda_vars::car_gli, n, &mom)) return 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      // A NaN on either side counts as a change.
-      if (host[i] == mom[i]) continue;
-      if (Undo_Pixel_Record_GLI(32, &host[i], &mom[i], &host[i]) == 0) return 0;
-    }
-  }
-  if ((Cuda_Loc_2_Car(CUDA_FLAG_HOST_GLI) & CUDA_FLAG_HOST_GLI) != 0 && changed)
-    Cuda_Unsaved_Raise(CUDA_FLAG_UNSAVED_GLI);
+  if (Cuda_Host_Grey_Upload(changed, Source) == 0) return 0;
   Workers().Pending_Add(Upload_Grey);
   // The refresh's threshold changes the labels in the stroke's box.
   Workers().Request(Req_Grey | Req_Stroke_End);

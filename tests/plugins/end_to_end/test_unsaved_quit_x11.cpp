@@ -2,7 +2,9 @@
 // server in the four-window layout `make run` uses, the demo series saved
 // once ("write: tag"), then one stroke as a user makes it (a left drag: a
 // label stroke of the sculpt mode in window 2, 3 or 4, a grey one, a
-// projection stroke in a slice window, a label stroke in the 3D window),
+// projection stroke in a slice window, a label stroke in the 3D window; or
+// a label line typed with window 2, 3 or 4 current, "tag: 1 change 5",
+// which gives the threshold's labels of its middle slice the fill mark),
 // then the quit (Escape with the pointer over an image window, or File →
 // Quit). Every stroke is unsaved work: the program asks ("Data not
 // saved."), and "Save and Quit" ends it with code 0 after a save whose set
@@ -35,7 +37,7 @@ constexpr phantom::Size Quit_Size{64, 64, 16};
 constexpr std::size_t Quit_N = std::size_t(Quit_Size.nx) * Quit_Size.ny * Quit_Size.nz;
 constexpr char Quit_Layout[] = "window: split 395 372\necho: metrics $INTERFACE_SPACE_DIM $INTERFACE_BUTTON_DIM_BIG\n";
 
-enum class Stroke { Labels_2D, Grey_2D, Projection_2D, Labels_3D, Projection_3D };
+enum class Stroke { Labels_2D, Grey_2D, Projection_2D, Labels_3D, Projection_3D, Label_Line };
 enum class Quit { Escape, File_Menu };
 
 struct Quit_Row {
@@ -80,16 +82,30 @@ class Unsaved_Quit_X11 : public x11_session::Demo_Test, public ::testing::WithPa
     return inner;
   }
 
+  // Image window `n`'s drawing window, its place on the screen, and what it
+  // shows before the stroke, once that is a picture (kept as `shot`.png).
+  struct Place {
+    Window w = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    Picture before;
+  };
+  void Before(int n, const char* shot, Place* at) {
+    at->w = Drawing(n);
+    ASSERT_NE(at->w, Window{0});
+    ASSERT_TRUE(session_.Geometry(at->w, &at->x, &at->y, &at->width, &at->height));
+    at->before = Shown(at->w, shot, [](const Picture& p) { return p.Count_Other_Than(0) > 200; });
+  }
+
   // A short left drag over the picture of image window `n`, as a user makes
   // it: across the middle of a slice window's frame (the slice is drawn
   // unzoomed in the window's corner), in the 3D window from the surface
   // pixel nearest the middle.
   void Drag(int n) {
-    const Window w = Drawing(n);
-    ASSERT_NE(w, Window{0});
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_TRUE(session_.Geometry(w, &x, &y, &width, &height));
-    const Picture before = Shown(w, "0_before_stroke", [](const Picture& p) { return p.Count_Other_Than(0) > 200; });
+    Place at;
+    ASSERT_NO_FATAL_FAILURE(Before(n, "0_before_stroke", &at));
+    const Window w = at.w;
+    const int x = at.x, y = at.y;
+    const Picture& before = at.before;
     int sx = -1, sy = -1;
     if (n == 1) {
       ASSERT_TRUE(Surface_Point(before, x, y, &sx, &sy)) << "no surface in the 3D window";
@@ -112,6 +128,20 @@ class Unsaved_Quit_X11 : public x11_session::Demo_Test, public ::testing::WithPa
     session_.Sync();
     ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
     (void)Shown(w, "1_after_stroke", [](const Picture& p) { return p.width > 0; });
+  }
+
+  // A label line as a user types it: a click on slice window `n` makes it
+  // the current window (with no mode open, the first click on a window does
+  // nothing else), then the line in the console; the window shows its
+  // middle slice's labels of the threshold with the fill mark.
+  void Label_Line(int n) {
+    Place at;
+    ASSERT_NO_FATAL_FAILURE(Before(n, "0_before_line", &at));
+    session_.Click(at.x + at.width / 2, at.y + at.height / 2);
+    Line("tag: 1 change 5");
+    ASSERT_FALSE(Volume_Res().empty());  // the line ran
+    ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
+    (void)Shown(at.w, "1_after_line", [&at](const Picture& p) { return !(p == at.before); });
   }
 
   // Escape with the pointer over window 2, once it has the keyboard.
@@ -175,14 +205,19 @@ TEST_P(Unsaved_Quit_X11, TheQuitAsksAndSaveAndQuitSavesTheStroke) {
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
   const bool projection = row.stroke == Stroke::Projection_2D || row.stroke == Stroke::Projection_3D;
-  Line(projection ? "main: module Projection" : "main: module Edit");
-  if (!projection) Line(row.stroke == Stroke::Grey_2D ? "Sculpt: mode +" : "Sculpt: mode fill");
+  const bool line = row.stroke == Stroke::Label_Line;
+  if (!line) Line(projection ? "main: module Projection" : "main: module Edit");
+  if (!projection && !line) Line(row.stroke == Stroke::Grey_2D ? "Sculpt: mode +" : "Sculpt: mode fill");
   ASSERT_NO_FATAL_FAILURE(Save_Set());
   const Set_Voxels before = Read_Set();
   ASSERT_EQ(before.tag.size(), Quit_N);
   ASSERT_EQ(before.grey.size(), Quit_N);
 
-  ASSERT_NO_FATAL_FAILURE(Drag(row.window));
+  if (line) {
+    ASSERT_NO_FATAL_FAILURE(Label_Line(row.window));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(Drag(row.window));
+  }
   if (row.quit == Quit::Escape) {
     ASSERT_NO_FATAL_FAILURE(Escape_Over_Image());
   } else {
@@ -228,8 +263,9 @@ TEST_P(Unsaved_Quit_X11, TheQuitAsksAndSaveAndQuitSavesTheStroke) {
   if (slice_axis >= 0) {
     EXPECT_EQ(Plane_Axis(tags), slice_axis) << "the labels changed outside the stroke's slice";
   }
-  // The brush's bits: the fill mark set (and the delete mark cleared), or the projection mark set.
-  const bool fill = row.stroke == Stroke::Labels_2D || row.stroke == Stroke::Labels_3D;
+  // The brush's bits: the fill mark set (and the delete mark cleared), or the projection mark set; the
+  // label line's fill mark on labels of the threshold alone is the same.
+  const bool fill = row.stroke == Stroke::Labels_2D || row.stroke == Stroke::Labels_3D || line;
   for (std::size_t i : tags) {
     const std::uint8_t want = fill ? std::uint8_t((before.tag[i] & 0xEF) | 0x04) : std::uint8_t(before.tag[i] | 0x08);
     ASSERT_EQ(after.tag[i], want) << "voxel " << i;
@@ -247,7 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Quit_Row{"projection_2d_window_4_escape", Stroke::Projection_2D, 4, Quit::Escape},
                       Quit_Row{"projection_3d_file_quit", Stroke::Projection_3D, 1, Quit::File_Menu},
                       Quit_Row{"label_3d_file_quit", Stroke::Labels_3D, 1, Quit::File_Menu},
-                      Quit_Row{"label_3d_escape", Stroke::Labels_3D, 1, Quit::Escape}),
+                      Quit_Row{"label_3d_escape", Stroke::Labels_3D, 1, Quit::Escape},
+                      Quit_Row{"label_line_window_2_escape", Stroke::Label_Line, 2, Quit::Escape},
+                      Quit_Row{"label_line_window_4_file_quit", Stroke::Label_Line, 4, Quit::File_Menu}),
     [](const ::testing::TestParamInfo<Quit_Row>& i) { return std::string(i.param.name); });
 
 }  // namespace
