@@ -173,25 +173,31 @@ class Second_Series_X11 : public x11_session::Demo_Test {
   }
 
   // A press in the middle of the labels window `n` shows (`p`), or a left
-  // drag along their longer side through it, in the current mode.
-  void Touch_Slice_Window(int n, const Picture& p, bool stroke) {
+  // drag along their longer side through it, `aside` pixels off the middle,
+  // in the current mode; then the pointer leaves the labels, whose picture
+  // the brush's outline would cover. A press in a window that is not the
+  // current one only makes it current: a drag starts with a click beside
+  // the labels, so that its press reaches the mode.
+  void Touch_Slice_Window(int n, const Picture& p, bool stroke, int aside = 0) {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     ASSERT_TRUE(Label_Bounds(p, &x0, &y0, &x1, &y1)) << "window " << n << " shows no labels";
     int wx = 0, wy = 0, ww = 0, wh = 0;
     ASSERT_TRUE(session_.Geometry(slice_[n - 2], &wx, &wy, &ww, &wh));
-    const int cx = wx + (x0 + x1) / 2, cy = wy + (y0 + y1) / 2;
+    const bool across = x1 - x0 >= y1 - y0;
+    const int cx = wx + (x0 + x1) / 2 + (across ? 0 : aside), cy = wy + (y0 + y1) / 2 + (across ? aside : 0);
     if (!stroke) {
       session_.Click(cx, cy);
-      return;
+    } else {
+      session_.Click(wx + ww - 1, wy + wh - 1);
+      const int half = ((across ? x1 - x0 : y1 - y0) - 2 * Brush_Radius) / 2;
+      const auto at = [&](int d) { session_.Move(across ? cx + d : cx, across ? cy : cy + d); };
+      at(-half - 1);
+      at(-half);
+      session_.Button(1, true);
+      for (int d = -half + 1; d <= half; ++d) at(d);
+      session_.Button(1, false);
     }
-    const bool across = x1 - x0 >= y1 - y0;
-    const int half = ((across ? x1 - x0 : y1 - y0) - 2 * Brush_Radius) / 2;
-    const auto at = [&](int d) { session_.Move(across ? cx + d : cx, across ? cy : cy + d); };
-    at(-half - 1);
-    at(-half);
-    session_.Button(1, true);
-    for (int d = -half + 1; d <= half; ++d) at(d);
-    session_.Button(1, false);
+    session_.Move(wx + ww - 1, wy + wh - 1);
   }
 
   // The mode `name` chosen by its line.
@@ -199,11 +205,13 @@ class Second_Series_X11 : public x11_session::Demo_Test {
     Line("main: module " + name);
     file_list_ = File_List{};
   }
-  // The Edit mode with its removing brush.
+  // The Edit mode with its removing brush, once the lines ran: a stroke
+  // made before would meet another mode.
   void Removing_Brush() {
     Choose_Mode("Edit");
     Line("Sculpt: mode remove");
     Line("Sculpt: radius value " + std::to_string(Brush_Radius));
+    ASSERT_FALSE(Volume_Res().empty());
   }
 
   // The file list's panel (Modes -> DB File Management), its "File:" lines
@@ -305,6 +313,7 @@ class Second_Series_X11 : public x11_session::Demo_Test {
           ASSERT_NO_FATAL_FAILURE(Removing_Brush());
         } else {
           Choose_Mode("Threshold");
+          ASSERT_FALSE(Volume_Res().empty());
         }
         const std::vector<Picture> before = Slice_Windows(name + "_0_before");
         ASSERT_NO_FATAL_FAILURE(Touch_Slice_Window(touch.window, before[touch.window - 2], touch.stroke));
@@ -331,9 +340,10 @@ class Second_Series_X11 : public x11_session::Demo_Test {
       const std::vector<Picture> second = Slice_Windows(name + "_3_second");
       for (int k = 0; k < 3; ++k) {
         EXPECT_GT(second[k].Count_Differences(shown[k]), 0) << "window " << k + 2 << " does not show the second series";
-        if (!second_shown.empty())
+        if (!second_shown.empty()) {
           EXPECT_EQ(second[k].Count_Differences(second_shown[k]), 0)
               << "window " << k + 2 << " does not show the second series as before";
+        }
       }
       if (second_shown.empty()) second_shown = second;
 
@@ -345,9 +355,12 @@ class Second_Series_X11 : public x11_session::Demo_Test {
         EXPECT_EQ(back[k].Count_Differences(shown[k]), 0) << "window " << k + 2 << " no longer shows the demo";
       if (touch.window == 0) continue;
 
-      // The window touched before takes a stroke again.
+      // The window touched before takes a stroke again, on a line of its
+      // own: beside the row's first stroke, on the other side after a press
+      // (a line stroked before has nothing left to remove).
       ASSERT_NO_FATAL_FAILURE(Removing_Brush());
-      ASSERT_NO_FATAL_FAILURE(Touch_Slice_Window(touch.window, back[touch.window - 2], true));
+      const int aside = (touch.stroke ? -1 : 1) * (Brush_Radius + 2);
+      ASSERT_NO_FATAL_FAILURE(Touch_Slice_Window(touch.window, back[touch.window - 2], true, aside));
       const Window touched = slice_[touch.window - 2];
       const int removed = Removed_Pixels(back[touch.window - 2]);
       const Picture stroked = Shown(touched, (name + "_5_stroke_again").c_str(),
@@ -525,7 +538,7 @@ TEST_F(Second_Series_X11, AnOffsetOnTheVolumesOwnSliceWithHoleFillingOpenMakesTh
   const std::size_t reads = Log_Count(Read_Done), loads = Log_Count(Read_From_Memory);
   Line("read: offset \"" + dir_.dir() + "series/" + phantom::Slice_Name(1) + "\" 0 10");
   ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Count(Read_Done) > reads; }, 120)) << Log();
-  ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Count(Read_From_Memory) > loads; }, 120))
+  EXPECT_TRUE(x11_session::Wait_For([&] { return Log_Count(Read_From_Memory) > loads; }, 60))
       << "the volume was not made again of its frames\n"
       << Log();
   ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
