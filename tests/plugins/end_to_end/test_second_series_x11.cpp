@@ -355,12 +355,13 @@ class Second_Series_X11 : public x11_session::Demo_Test {
         EXPECT_EQ(back[k].Count_Differences(shown[k]), 0) << "window " << k + 2 << " no longer shows the demo";
       if (touch.window == 0) continue;
 
-      // The window touched before takes a stroke again, on a line of its
-      // own: beside the row's first stroke, on the other side after a press
-      // (a line stroked before has nothing left to remove).
+      // The window touched before takes a stroke again where it showed the
+      // labels before the switch, on a line of its own: beside the row's
+      // first stroke, on the other side after a press (a line stroked
+      // before has nothing left to remove).
       ASSERT_NO_FATAL_FAILURE(Removing_Brush());
       const int aside = (touch.stroke ? -1 : 1) * (Brush_Radius + 2);
-      ASSERT_NO_FATAL_FAILURE(Touch_Slice_Window(touch.window, back[touch.window - 2], true, aside));
+      ASSERT_NO_FATAL_FAILURE(Touch_Slice_Window(touch.window, shown[touch.window - 2], true, aside));
       const Window touched = slice_[touch.window - 2];
       const int removed = Removed_Pixels(back[touch.window - 2]);
       const Picture stroked = Shown(touched, (name + "_5_stroke_again").c_str(),
