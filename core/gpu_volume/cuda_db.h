@@ -115,6 +115,12 @@ Vorlan_2D* Cuda_Host_Owner_Get();
 // load stage runs after the rebuild. Otherwise nothing changes: the load
 // stage reads the group anew. Takes the owner's leaf lock only.
 void Cuda_Host_Owner_Follow(Vorlan_2D* group);
+// [thread keeping the 2D tree stable] Whether the group a load named as the
+// owner of the device's volumes left the 2D tree and no node took them over:
+// a rebuild made it again of other frames ("read: offset" on one of its
+// slices) or took its files. The device's volumes are then nobody's (no
+// save, slice window or 2D brush has them) until a load stage reads a group.
+[[nodiscard]] bool Cuda_Host_Owner_Lost();
 
 // The host save copy of the grey levels (`$CUDA_LOC_SAV`, the grey levels as
 // the last grey download gave them). After a download it is the host grey

@@ -68,22 +68,31 @@ void Sav_Release(bool is_grey) {
   g_sav_is_grey = is_grey;
 }
 
+// The owner as named, read under its lock; `at` NULL when none is named.
+struct Named_Owner {
+  const Vorlan_2D* at = nullptr;
+  std::uint32_t uid = 0;
+};
+Named_Owner Named() {
+  const std::lock_guard<std::mutex> hold(g_owner_mutex);
+  return {g_owner.at, g_owner.uid};
+}
+
+// The named owner's node while the 2D tree holds it, else NULL.
+Vorlan_2D* In_Tree(const Named_Owner& named) {
+  Vorlan_2D* node = Model_2D_Node_At(named.at);
+  return node != nullptr && node->UID_Get() == named.uid ? node : nullptr;
+}
+
 // The node that takes the host copies of the device volumes: the owner when
 // one is named (NULL when it left the tree: nobody is to get its copies),
 // else the current group.
 Vorlan_2D* Host_Group() {
-  const Vorlan_2D* at = nullptr;
-  std::uint32_t uid = 0;
-  {
-    const std::lock_guard<std::mutex> hold(g_owner_mutex);
-    at = g_owner.at;
-    uid = g_owner.uid;
-  }
+  const Named_Owner named = Named();
   Vorlan_2D* current = cuda_vars::Group();
-  if (at == nullptr) return current;
-  if (current == at && current->UID_Get() == uid) return current;
-  Vorlan_2D* node = Model_2D_Node_At(at);
-  return node != nullptr && node->UID_Get() == uid ? node : nullptr;
+  if (named.at == nullptr) return current;
+  if (current == named.at && current->UID_Get() == named.uid) return current;
+  return In_Tree(named);
 }
 
 struct Side_Names {
@@ -450,8 +459,7 @@ void Cuda_Host_Owner_Follow(Vorlan_2D* group) {
   }
   // Not named, or still in the tree: nothing went with the old tree.
   if (named.at == nullptr || frames.empty() || frames != named.frames) return;
-  const Vorlan_2D* node = Model_2D_Node_At(named.at);
-  if (node != nullptr && node->UID_Get() == named.uid) return;
+  if (In_Tree({named.at, named.uid}) != nullptr) return;
   {
     const std::lock_guard<std::mutex> hold(g_owner_mutex);
     // A load named another group meanwhile: that one holds the device.
@@ -463,6 +471,11 @@ void Cuda_Host_Owner_Follow(Vorlan_2D* group) {
   // rebuild holds "Critical_Region", which comes after the GPU lock.
   if (std::uint32_t* flag = cuda_vars::Flag()) Shared_Set_Bits(flag, CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
   Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
+}
+
+bool Cuda_Host_Owner_Lost() {
+  const Named_Owner named = Named();
+  return named.at != nullptr && In_Tree(named) == nullptr;
 }
 
 Vorlan_2D* Cuda_Host_Owner_Get() {

@@ -52,6 +52,16 @@ bool Database_2D_Shows_Gpu_Slice(const Vorlan_Window* window) {
   return shown != nullptr && Volume_Of(Model_2D_Store().root, shown[Window_Slot(window)]) != nullptr;
 }
 
+void Gpu_Slice_Show(Vorlan_Window* window, Vorlan_2D* frame) {
+  if (window == nullptr || Window_Is_Code(window) || frame == nullptr) return;
+  if (Vorlan_2D** shown = Frames_Shown()) shown[Window_Slot(window)] = frame;
+  Vorlan_2D* root = frame;
+  while (root->Parent_Get_Pt() != nullptr) root = root->Parent_Get_Pt();
+  root->Flag_Set_Off(FLAG_MODE_SELF | FLAG_MODE_SUBTREE, window, FLAG_CURRENT | FLAG_HIGHLIGHT_MASK);
+  const std::uint64_t path = window == Window_List_Current() ? FLAG_CURRENT_PATH : FLAG_CURRENT;
+  frame->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, window, FLAG_SELECTED | path);
+}
+
 Gpu_Slices_Carried::Gpu_Slices_Carried(Vorlan_2D* root) {
   if (root == nullptr) return;
   if (Vorlan_2D** shown = Frames_Shown()) {
@@ -102,8 +112,8 @@ void Gpu_Slices_Carried::Attach(Vorlan_2D* root) {
   if (shown == nullptr) return;
   for (const Shown& s : shown_) {
     if (Volume_Of(root, s.frame) == nullptr) continue;
-    shown[Window_Slot(s.window)] = s.frame;
     root->Flag_Set_On(FLAG_MODE_SELF, s.window, s.root_flags);
+    Gpu_Slice_Show(s.window, s.frame);
   }
 }
 

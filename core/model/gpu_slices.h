@@ -27,6 +27,16 @@ struct Kest_Image;
 // touched.
 [[nodiscard]] bool Database_2D_Shows_Gpu_Slice(const Vorlan_Window* window);
 
+// [gui thread, or a thread holding the tree still] `window` shows `frame`,
+// a frame of a slice volume below the root: the frame is its entry of
+// $FRAME_CUR, selected, and the end of its current path (FLAG_CURRENT on the
+// frame and its parents, on no other node; the yellow of the current
+// window's path too when `window` is the current window). A window showing
+// one frame lays out only along that path: a window that was the current
+// window loses its path to the next one, so a frame given to it without the
+// path was never laid out and the window stayed black.
+void Gpu_Slice_Show(Vorlan_Window* window, Vorlan_2D* frame);
+
 // What a rebuild carries from the tree it frees to the one it builds.
 class Gpu_Slices_Carried {
  public:

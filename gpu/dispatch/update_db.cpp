@@ -13,8 +13,8 @@
 #include "core/model/broadcast.h"
 #include "core/model/class_ids.h"
 #include "core/model/critical_region.h"
-#include "core/model/flag_words.h"
 #include "core/model/frame_2d.h"
+#include "core/model/gpu_slices.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/view/vorlan_window.h"
@@ -27,7 +27,6 @@
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_planar_names.h"
 #include "platform/window/win_platform.h"
-#include "plugin_api/names/system_pointer_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -35,7 +34,6 @@ namespace {
 constexpr const char* kName = "Cuda_Update_DB";
 
 Model_Variable v_root(var_names::DB_2D_ROOT_PT);
-Model_Variable v_frame_cur(var_names::FRAME_CUR);
 
 // Frames a run on a worker that may not wait for the GUI thread left to
 // it (Cuda_Update_DB_Settle): the volume's size in that run, one axis a
@@ -125,16 +123,16 @@ float Frames(const std::uint16_t res[3], Cuda_Step_Timer& timer) {
     }
     // Windows 1 to 3 and the current-frame list may be missing (fewer
     // windows open, or "Select None" cleared the list): only what exists is
-    // changed.
+    // changed. Each window's middle frame is its current path too, whichever
+    // window was current before: a window that lost its path (it was the
+    // current window, another one is now) would never lay the new frame out.
     Vorlan_2D*** slots = cuda_vars::dir.Get();
-    Vorlan_2D*** current = v_frame_cur.As<Vorlan_2D**>();
     for (int d = 0; d < 3; ++d) {
       const int n = kDirections[d].slot;
       if (slots != nullptr && *slots != nullptr) (*slots)[n] = volumes[d];
       Vorlan_Window* window = Window_List_Get(n);
       if (window == nullptr) continue;
-      if (current != nullptr && *current != nullptr) (*current)[n] = middle[d];
-      middle[d]->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, window, FLAG_SELECTED);
+      Gpu_Slice_Show(window, middle[d]);
       shown[d] = window;
     }
     return 1;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/undo_voxel.h"
 #include "core/model/undo_ring.h"
 #include "gpu/dispatch/update_dispatch.h"
@@ -40,6 +41,13 @@ int Stage_Open(std::uint32_t* open_state, tool_frame::Panel& p, int (*update)(st
   Display_Changed();
   (void)update(bits);
   return 1;
+}
+
+int Stage_New_Data(std::uint64_t word) {
+  const Update_Word w(word);
+  if (!w.Meets(Stage_New_Data_Listens) || !w.Meets(UPDATE_2D) || !Cuda_Host_Owner_Lost()) return 0;
+  (void)Fct_Cuda_Group();
+  return Fct_Cuda_Dispatch(DISPATCH_NEW_DATA);
 }
 
 int Stage_Close(std::uint32_t* open_state, tool_frame::Panel& p) {

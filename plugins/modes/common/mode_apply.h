@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/model/change_words.h"
 #include "core/model/pipeline_words.h"
 
 #include "plugins/tools/common/tool_frame.h"
@@ -27,5 +28,17 @@ int Apply_Labels(int (*reset)(), Dispatch_Word code, const char* undo_format);
 int Stage_Leave(tool_frame::Panel& p, bool ready, void (*deselect)());
 int Stage_Open(std::uint32_t* open_state, tool_frame::Panel& p, int (*update)(std::uint64_t), std::uint64_t bits);
 int Stage_Close(std::uint32_t* open_state, tool_frame::Panel& p);
+
+// [gui thread] The update words of new data these modes listen to (the 2D
+// tree or its selection changed).
+inline constexpr Update_Word Stage_New_Data_Listens = UPDATE_TREE | UPDATE_SELECTION;
+// [gui thread] New data in `word` while such a mode is open: the mode keeps
+// the GPU volume as it is, unless a rebuild of the tree took the frames the
+// volume was made of (Cuda_Host_Owner_Lost: "read: offset" on one of its
+// slices, its files closed). Then it does what every other mode does on new
+// data: the group the windows show is read anew (Fct_Cuda_Group and
+// DISPATCH_NEW_DATA), or the device would keep a volume nobody saves,
+// shows or brushes. 1 when it dispatched.
+int Stage_New_Data(std::uint64_t word);
 
 }  // namespace mode_frame

@@ -40,7 +40,7 @@ constexpr char Trace_Update[] = "Mode Holes: Ctrl_Update(flag:%016llx)";
 
 constexpr std::uint64_t Own = UPDATE_MODULE_OWN.bits;
 constexpr std::uint64_t Panel_Bits = 0x80, Apply_Bit = 0x40;
-constexpr Update_Word Update_Listens = UPDATE_PIPELINE_DONE;
+constexpr Update_Word Update_Listens = UPDATE_PIPELINE_DONE | mode_frame::Stage_New_Data_Listens;
 constexpr Dispatch_Word Apply_Code = CUDA_UPDATE_REDRAW | CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_HOLES;
 
 struct Widgets {
@@ -77,7 +77,10 @@ void Show_Panel() {
 int Ctrl_Update(std::uint64_t word) {
   if (open_state == 0) return 1;
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, Trace_Update, static_cast<unsigned long long>(word));
-  if ((word & Own) == 0) return 1;
+  if ((word & Own) == 0) {
+    (void)mode_frame::Stage_New_Data(word);
+    return 1;
+  }
   if ((word & Panel_Bits) != 0) Show_Panel();
   if ((word & Apply_Bit) != 0)
     (void)mode_frame::Apply_Labels(holes_mode == 0 ? Holes_Cuda_Reset : nullptr, Apply_Code, Undo_Text);

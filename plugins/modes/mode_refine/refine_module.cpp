@@ -106,7 +106,10 @@ void Show_Panel() {
 int Ctrl_Update(std::uint64_t word) {
   if (open_state == 0) return 1;
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, Trace_Update, static_cast<unsigned long long>(word));
-  if ((word & Own) == 0) return 1;
+  if ((word & Own) == 0) {
+    (void)mode_frame::Stage_New_Data(word);
+    return 1;
+  }
   if ((word & Panel_Bits) != 0) Show_Panel();
   if ((word & Apply_Bit) != 0) (void)mode_frame::Apply_Labels(mode == 0 ? Optimize_Cuda_Reset : nullptr, Apply_Code, Undo_Text);
   if (P.Visible()) mode_frame::Show_Drawn(P);
@@ -234,5 +237,8 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) { return mode_frame::Stage_Open(&open_sta
 VORLAN_PLUGIN_ENTRY int Ctrl_Close() { return mode_frame::Stage_Close(&open_state, P); }
 
 VORLAN_MODE_PANEL_ENTRIES(open_state, P)
+
+VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return mode_frame::Stage_New_Data_Listens.bits; }
+VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) { return Ctrl_Update(word); }
 
 VORLAN_MODE_VARIABLE_ENTRIES(kVars, kVar_Nb, Var_Names, "Mode Optimize")

@@ -460,7 +460,8 @@ TEST_F(Cuda_DB, CopiesGoToTheGroupWhoseVolumesTheDeviceHolds) {
 // asked for (a save, the slice windows), whether a load stage runs after
 // the rebuild or not. A node of other frames (an offset moved a record, a
 // slice closed) waits for its load, and so does any node while the group
-// named is still in the tree.
+// named is still in the tree; until then the volumes are nobody's
+// (Cuda_Host_Owner_Lost) only when the group named left the tree.
 TEST_F(Cuda_DB, ARebuildsNodeOfTheSameFramesTakesTheVolumesOver) {
   const struct Case {
     const char* why;
@@ -490,6 +491,7 @@ TEST_F(Cuda_DB, ARebuildsNodeOfTheSameFramesTakesTheVolumesOver) {
 
     Cuda_Host_Owner_Follow(again);
     EXPECT_EQ(Cuda_Host_Owner_Get(), c.taken ? again : c.freed ? nullptr : named);
+    EXPECT_EQ(Cuda_Host_Owner_Lost(), c.freed && !c.taken) << "the device's volumes are nobody's";
     EXPECT_EQ(w.flag & 0x30u, c.taken ? 0x30u : 0u) << "the copies are due";
     (void)Cuda_Car_2_Loc(0x30);
     EXPECT_EQ(Gpu_World::Buffer<float>(again, USER_CUDA_CAR_GLI, 24).empty(), !c.taken);

@@ -314,6 +314,18 @@ class Demo_Test : public ::testing::Test {
       }
     return best >= 0;
   }
+  // Pixels of the labels' colour in a slice window: the start-up scheme
+  // draws labels opaque in their colour (the demo's a light red), the slices
+  // in grey.
+  static bool Label_Colour(std::uint32_t c) {
+    const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+    return r > g + 40 && r > b + 40;
+  }
+  static int Label_Pixels(const Picture& p) {
+    int n = 0;
+    for (std::uint32_t c : p.pixels) n += Label_Colour(c);
+    return n;
+  }
 
   testkit::Xvfb_Server xvfb_{"1280x1024x24"};
   testkit::Temp_Dir dir_;

@@ -13,7 +13,6 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -29,18 +28,6 @@ constexpr char Start_Labels_Layout[] = "window: split 395 372\n";
 constexpr char Surface_Drawn[] = "Read clock: window 1 surface drawn";
 constexpr char Held_Report[] = "Threshold after draw: the windows were drawn first";
 constexpr char Held_Plugin[] = "threshold_after_draw.so";
-
-// Pixels of the labels' colour in a slice window: the start-up scheme draws
-// labels opaque in their colour (the demo's a light red), the slices in
-// grey.
-int Label_Pixels(const Picture& p) {
-  int n = 0;
-  for (std::uint32_t c : p.pixels) {
-    const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
-    n += r > g + 40 && r > b + 40;
-  }
-  return n;
-}
 
 class Start_Labels_X11 : public x11_session::Demo_Test {
  protected:

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/gpu_volume/cuda_db.h"
+#include "core/model/database_store.h"
+#include "core/model/pipeline_words.h"
 #include "core/model/undo_ring.h"
 #include "platform/device/device_runtime.h"
 #include "tests/plugins/modes/mode_world.h"
@@ -109,6 +112,48 @@ class Label_Apply : public modetest::Mode_World {
     EXPECT_EQ(Undo_Undo_Enable(), 0);
   }
 
+  // New data while the mode is open (the 2D tree built again, or its
+  // selection changed): the GPU volume is kept while the group a load named
+  // as its owner is in the tree; once that group left it (a rebuild made it
+  // again of other frames) the group the windows show is read anew, as
+  // every mode that builds on new data does. Closed, the mode does nothing.
+  void New_Data_Reads_The_Group_Once_The_Volume_Lost_It() {
+    const Update_Word new_data = UPDATE_TREE | UPDATE_2D;
+    ASSERT_NE(mode_->Update_Register, nullptr);
+    EXPECT_TRUE(Update_Word(mode_->Update_Register()).Meets(UPDATE_TREE));
+    ASSERT_NO_FATAL_FAILURE(Group(1.0f, 0.0f, 0.0f, 255.0f));
+    Vorlan_2D root;
+    Vorlan_2D*& tree = Model_2D_Store().root;
+    Vorlan_2D* const kept = tree;
+    tree = &root;
+    Cuda_Host_Owner_Set(group_);
+    const struct Step {
+      const char* why;
+      bool in_tree, open;
+      std::vector<std::uint32_t> codes;
+    } steps[] = {{"the group in the tree", true, true, {}},
+                 {"the group left the tree", false, true, {DISPATCH_NEW_DATA}},
+                 {"the mode closed", false, false, {}}};
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.why);
+      if (step.in_tree && root.Child_Get_Id(group_) < 0) {
+        EXPECT_EQ(root.Child_Add(group_), 1);
+      }
+      if (!step.in_tree && root.Child_Get_Id(group_) >= 0) {
+        EXPECT_EQ(root.Child_Remove(group_), group_);
+      }
+      if (!step.open) {
+        EXPECT_EQ(mode_->Ctrl_Close(), 1);
+      }
+      Clear();
+      EXPECT_EQ(mode_->Update_A(new_data.bits), 1);
+      EXPECT_EQ(Codes(), step.codes);
+    }
+    if (root.Child_Get_Id(group_) >= 0) (void)root.Child_Remove(group_);
+    Cuda_Host_Owner_Set(nullptr);
+    tree = kept;
+  }
+
   Module_Functions* mode_ = nullptr;
   Win_Handle panel_ = nullptr;
   int height_ = 0, s_ = 0, u_ = 0;
@@ -124,6 +169,18 @@ TEST_F(Label_Apply, HolesApplyOffIsOneUndoStep) {
   Open(Holes);
   if (HasFatalFailure()) return;
   Apply_Off_Is_One_Undo_Step(Holes);
+}
+
+TEST_F(Label_Apply, OptimizeReadsTheGroupOnNewDataOnceTheVolumeLostIt) {
+  Open(Optimize);
+  if (HasFatalFailure()) return;
+  New_Data_Reads_The_Group_Once_The_Volume_Lost_It();
+}
+
+TEST_F(Label_Apply, HolesReadsTheGroupOnNewDataOnceTheVolumeLostIt) {
+  Open(Holes);
+  if (HasFatalFailure()) return;
+  New_Data_Reads_The_Group_Once_The_Volume_Lost_It();
 }
 
 TEST_F(Label_Apply, OptimizeButtonsAndSelectors) {
